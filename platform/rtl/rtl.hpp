@@ -1,0 +1,89 @@
+// The C run-time of the original program on POSIX: numbered file handles with DOS text mode,
+// case-insensitive name lookup, and a sorted directory search.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rtl {
+
+// open() flags. The access mode is the low two bits, as in the C run-time.
+inline constexpr int O_RDONLY = 0x0000;
+inline constexpr int O_WRONLY = 0x0001;
+inline constexpr int O_RDWR = 0x0002;
+inline constexpr int O_CREAT = 0x0100;
+inline constexpr int O_TRUNC = 0x0200;
+inline constexpr int O_EXCL = 0x0400;
+inline constexpr int O_TEXT = 0x4000;
+inline constexpr int O_BINARY = 0x8000;
+
+// Permission bits for open(..., O_CREAT, mode) and chmod.
+inline constexpr int S_IREAD = 0400;
+inline constexpr int S_IWRITE = 0200;
+
+// lseek() origins.
+inline constexpr int SEEK_SET = 0;
+inline constexpr int SEEK_CUR = 1;
+inline constexpr int SEEK_END = 2;
+
+// File attributes for findfirst(); 0 asks for ordinary files only.
+inline constexpr int FA_NORMAL = 0x00;
+
+// Opens `name` (looked up ignoring ASCII case when there is no exact match); returns a handle of 0
+// or more, or -1 with errno set. Without O_BINARY the handle is in text mode.
+int open(std::string_view name, int flags, int mode = S_IREAD | S_IWRITE);
+
+// Returns the number of bytes delivered into `buf` (text mode: CR LF delivered as one line feed),
+// 0 at the end of the file, or -1 with errno set.
+int read(int handle, void* buf, unsigned len);
+
+// Returns the number of bytes taken from `buf` (text mode: each line feed stored as CR LF, and
+// counted as the one byte it was in `buf`), or -1 with errno set.
+int write(int handle, const void* buf, unsigned len);
+
+// Returns 0, or -1 with errno set.
+int close(int handle);
+
+// Returns the new position in stored bytes, or -1 with errno set.
+long lseek(int handle, long offset, int whence);
+
+// Returns the current position in stored bytes, or -1 with errno set.
+long tell(int handle);
+
+// Returns 1 at the end of the file, 0 before it, or -1 with errno set.
+int eof(int handle);
+
+// Returns the length in stored bytes, or -1 with errno set.
+long filelength(int handle);
+
+// Returns 0 after cutting or zero-extending the file to `size` bytes, or -1 with errno set.
+int chsize(int handle, long size);
+
+// Returns 0 after giving `name` the permissions S_IREAD and/or S_IWRITE, or -1 with errno set.
+int chmod(std::string_view name, int mode);
+
+// A directory search in progress. Only ff_name is meant to be read by callers.
+struct ffblk {
+    std::string ff_name;
+    std::uint8_t ff_attrib = 0;
+    std::int32_t ff_fsize = 0;
+
+    // Search state: the matching names, sorted when the search began, and the next one to yield.
+    std::vector<std::string> ff_matches;
+    std::size_t ff_next = 0;
+};
+
+// Returns 0 with the first ordinary file matching `pattern` (wildcards * and ?, any case) in
+// `block->ff_name`, or -1 with errno set when none matches. Names come in byte order.
+int findfirst(std::string_view pattern, ffblk* block, int attrib);
+
+// Returns 0 with the next matching file in `block->ff_name`, or -1 when the search has run out
+// (the block then keeps the last name).
+int findnext(ffblk* block);
+
+// Returns `value` in decimal, with a leading "-" when negative.
+std::string itoa(int value);
+
+} // namespace rtl

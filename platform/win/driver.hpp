@@ -1,0 +1,87 @@
+// The seam between the window system's records and a real (or recorded) screen. The window
+// layer calls the driver after every change of a record; the driver reports the user's doings
+// back through the input and user_* calls below. Without an installed driver nothing is shown.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win/resource.hpp"
+#include "platform/win/types.hpp"
+
+namespace win {
+
+// Everything the window system knows about one window. Texts are Windows-1252.
+struct window_record {
+    HWND hwnd;
+    HWND parent;             // null for a top-level window
+    HINSTANCE instance;
+    std::string class_name;  // as created: "BorDlg_Gray", "#32770" (plain dialog), "BUTTON", ...
+    std::string text;
+    DWORD style = 0;
+    int id = 0;              // control id; for a dialog, its template number
+    RECT rect;               // top-level: frame in screen coordinates; child: in parent's client area
+    bool visible = false;    // its own WS_VISIBLE, whatever its parent's
+    int check = 0;           // radio buttons
+    std::vector<std::string> items; // list boxes
+    int selection = -1;      // list boxes
+    DialogProc proc = nullptr;
+    int bitmap_id = 0;       // "BorBtn": the bitmap it shows, 0 for none
+    std::string font_name;   // dialogs: the template's font
+    int font_points = 0;
+};
+
+class driver {
+public:
+    virtual ~driver() = default;
+
+    // A window record was created (parents before children) or destroyed (children first).
+    virtual void created(const window_record&) {}
+    virtual void destroyed(HWND) {}
+    // The record's visibility, rectangle, text, check state or list changed.
+    virtual void shown(const window_record&) {}
+    virtual void moved(const window_record&) {}
+    virtual void text_changed(const window_record&) {}
+    virtual void check_changed(const window_record&) {}
+    virtual void list_changed(const window_record&) {}
+    // Called before the layer reads what a user may change (edit text, check, selection, a
+    // top-level window's frame): a driver that does not push changes updates `record` here.
+    virtual void refresh(window_record&) {}
+    // Paint what is pending for `hwnd`, or for every window when it is null, before returning.
+    virtual void repaint(HWND) {}
+
+    // Shows a modal message box and returns the chosen button (IDOK, IDYES, IDNO, ...).
+    virtual int message_box(HWND owner, std::string_view text, std::string_view caption,
+                            UINT style) = 0;
+    // The desktop clipboard now holds only this Windows-1252 text.
+    virtual void clipboard_text(std::string_view text) = 0;
+    // Plays the wave file at `path` (SND_ASYNC: without waiting).
+    virtual void play_sound(const std::string& path, UINT flags) = 0;
+    // Blocks until the queue holds a message; returns false when no input can come any more.
+    virtual bool wait_for_input() = 0;
+};
+
+// Installs the driver for the run (null: none, nothing shown and no input). Not owned.
+void install_driver(driver* d);
+
+// Forgets every window, block, module and message: a fresh window system (tests).
+void reset();
+
+// Returns the record of a live window, or null.
+const window_record* find_record(HWND hwnd);
+
+// Returns every live window, in creation order.
+std::vector<HWND> all_windows();
+
+// Input, as the user gives it: queued for GetMessage and dispatched by IsDialogMessage.
+void post_click(HWND control);    // a button (push, radio, "BorBtn") pressed and released
+void post_close(HWND window);     // the close box or the system menu's Close
+void post_key(HWND focus, WPARAM virtual_key); // VK_RETURN, VK_ESCAPE, VK_SPACE on `focus`
+
+// What the user changed, told by a driver that pushes changes.
+void user_set_text(HWND edit, std::string text);
+void user_select(HWND list, int index);
+void user_moved(HWND window, RECT rect);
+
+} // namespace win

@@ -1,0 +1,131 @@
+// The window system the program is written against: windows and dialogs made from templates,
+// one message queue, message boxes, the clipboard over global memory blocks, and sound.
+// The records and the queue live here; a driver (driver.hpp) makes them visible.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/win/resource.hpp"
+#include "platform/win/types.hpp"
+
+namespace win {
+
+// ---- Windows and dialogs --------------------------------------------------------------------
+
+// Returns the new dialog made from template `template_id` of `instance`, shown at once when the
+// template has WS_VISIBLE, after `proc` (may be null) got WM_INITDIALOG; null when the template
+// does not exist.
+HWND CreateDialog(HINSTANCE instance, int template_id, HWND owner, DialogProc proc);
+
+// Returns the new window of `class_name` ("BUTTON", "STATIC", "EDIT", "LISTBOX", "BorBtn",
+// "BorStatic"), placed in pixels in its parent's client area; null on an unknown class or a dead
+// parent. A "BorBtn" shows bitmap 1000 + `id` of `instance` and takes that picture's size.
+HWND CreateWindow(std::string_view class_name, std::string_view text, DWORD style, int x, int y,
+                  int width, int height, HWND parent, int id, HINSTANCE instance);
+
+// Returns TRUE after removing the window and all its children; FALSE for a dead handle.
+BOOL DestroyWindow(HWND hwnd);
+
+// Returns TRUE when the window was visible before the call (SW_HIDE, SW_SHOW, SW_SHOWNORMAL).
+BOOL ShowWindow(HWND hwnd, int command);
+
+// Returns TRUE when the window and all its parents are visible.
+BOOL IsWindowVisible(HWND hwnd);
+
+// Returns TRUE after moving and/or sizing the window (SWP_NOMOVE, SWP_NOSIZE, ...). A top-level
+// window is placed by its frame rectangle in screen coordinates, a child in its parent's client
+// area.
+BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int height, UINT flags);
+
+// Returns TRUE with the window's rectangle in screen coordinates (the frame of a top-level window).
+BOOL GetWindowRect(HWND hwnd, RECT* rect);
+
+// Returns TRUE after the driver painted what is pending for the window.
+BOOL UpdateWindow(HWND hwnd);
+
+// Returns TRUE after the driver repainted the window, or every window for a null handle.
+BOOL RedrawWindow(HWND hwnd, const RECT* update, const void* region, UINT flags);
+
+// Returns the child of `dialog` with control id `id`, or null.
+HWND GetDlgItem(HWND dialog, int id);
+
+// Returns the control's text cut to `capacity` - 1 characters (empty for a capacity below 1).
+std::string GetDlgItemText(HWND dialog, int id, int capacity);
+
+// Returns TRUE after setting the control's text (a button's caption, a static's text, ...).
+BOOL SetDlgItemText(HWND dialog, int id, std::string_view text);
+
+// BM_GETCHECK / BM_SETCHECK, LB_ADDSTRING (lParam: const char*), LB_RESETCONTENT, LB_GETCOUNT,
+// LB_GETCURSEL, LB_SETCURSEL, LB_GETTEXTLEN, LB_GETTEXT (lParam: char* large enough).
+// Returns what the message gives back; 0 (LB_ERR for list messages) on a dead handle.
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- Messages -------------------------------------------------------------------------------
+
+// Returns TRUE with the next message of the queue, waiting for input while it is empty; -1 when
+// no further input can come (the driver has none), so a caller's loop can end instead of hang.
+// Only hwnd == null with a 0..0 range is supported, as the program uses it.
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max);
+
+// Returns TRUE after appending the message to the queue; FALSE for a dead window.
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Returns TRUE when `msg` belongs to `dialog` or one of its controls and was dispatched to the
+// dialog's procedure (a click as WM_COMMAND with the control id, the close box as WM_CLOSE, Enter
+// as the focused push button's id or IDOK, Esc as IDCANCEL); FALSE for any other window's message.
+BOOL IsDialogMessage(HWND dialog, MSG* msg);
+
+// ---- Message boxes, directory lists ---------------------------------------------------------
+
+// Returns the button the user chose (IDOK, IDYES, IDNO, ...).
+int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT style);
+
+// Returns TRUE after filling list box `list_id` of `dialog` with the ordinary files matching
+// `path_spec` (attribute DDL_READWRITE), in the directory search's order; FALSE when the list box
+// does not exist. `static_id` 0 means no path display.
+BOOL DlgDirList(HWND dialog, std::string_view path_spec, int list_id, int static_id, UINT type);
+
+// Returns FALSE (files only are listed) with the selected entry of list box `list_id` in
+// `selection`, or an empty `selection` when nothing is selected.
+BOOL DlgDirSelect(HWND dialog, std::string& selection, int list_id);
+
+// ---- Clipboard and global memory ------------------------------------------------------------
+
+// Returns TRUE when the clipboard was free and is now open for `owner`.
+BOOL OpenClipboard(HWND owner);
+
+// Returns TRUE after dropping everything the clipboard held; FALSE when it is not open.
+BOOL EmptyClipboard();
+
+// Returns `block` after giving it to the clipboard in `format` (CF_TEXT: NUL-terminated
+// Windows-1252 text); the block then belongs to the clipboard. Null when the clipboard is not
+// open or the block is dead.
+HGLOBAL SetClipboardData(UINT format, HGLOBAL block);
+
+// Returns TRUE after closing the clipboard and handing its text to the driver.
+BOOL CloseClipboard();
+
+// Returns a new zero-filled block of `bytes` bytes, or null.
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
+
+// Returns the block's memory (valid until the block is freed), or null for a dead block.
+void* GlobalLock(HGLOBAL block);
+
+// Returns FALSE once the block is no longer locked.
+BOOL GlobalUnlock(HGLOBAL block);
+
+// Returns null after freeing a block the clipboard does not own; else `block`.
+HGLOBAL GlobalFree(HGLOBAL block);
+
+// Returns `dest` after copying `source` into it: at most `capacity` - 1 characters and a NUL.
+char* lstrcpyn(char* dest, std::string_view source, int capacity);
+
+// ---- Sound ----------------------------------------------------------------------------------
+
+// Returns TRUE when the wave file `name` was found (current folder first, then beside the
+// program) and handed to the driver to play (SND_ASYNC: without waiting).
+BOOL sndPlaySound(std::string_view name, UINT flags);
+
+} // namespace win
