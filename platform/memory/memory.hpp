@@ -1,0 +1,115 @@
+// The in-memory screen: a driver with no display. A scripted user acts whenever the program waits
+// for input, and everything the program showed is kept for the test to look at.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win/driver.hpp"
+
+namespace win::memory {
+
+// One message box as the program showed it.
+struct message_box_record {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT style = 0;
+    int answer = 0;
+};
+
+// One sound the program asked for.
+struct sound_record {
+    std::string path;
+    UINT flags = 0;
+};
+
+class screen;
+
+// The user's actions, in order. Each step waits until the program waits for input (or, for
+// `answer`, until it shows a message box). Dialogs are named by template number and mean the
+// newest live dialog made from that template; controls by their id in it.
+class script {
+public:
+    script& click(int dialog, int control);                 // press and release a button
+    script& close(int dialog);                              // the close box
+    script& type(int dialog, int control, std::string text); // the edit field now holds `text`
+    script& pick(int dialog, int list, std::string entry);  // select the list entry `entry`
+    script& pick_none(int dialog, int list);                // clear the list selection
+    script& move_window(int dialog, RECT frame);            // drag / resize the window
+    script& press_enter(int dialog);                        // Enter, focus on the dialog
+    script& press_escape(int dialog);
+    script& answer(int button);                             // the next message box: IDOK, IDYES...
+    // Runs `check` at this point of the run, while the program waits for input; for assertions
+    // on what is on screen in mid-run.
+    script& then(std::function<void(screen&)> check);
+
+    bool empty() const { return steps_.empty(); }
+
+private:
+    friend class screen;
+    struct step {
+        enum kind { click, close, type, pick, pick_none, move, enter, escape, answer, check } what;
+        int dialog = 0;
+        int control = 0;
+        std::string text;
+        RECT rect;
+        int button = 0;
+        std::function<void(screen&)> run;
+    };
+    std::deque<step> steps_;
+};
+
+// The driver. Construct one per test; it installs itself and resets the window system, and
+// uninstalls itself when destroyed.
+class screen final : public driver {
+public:
+    screen();
+    ~screen() override;
+    screen(const screen&) = delete;
+    screen& operator=(const screen&) = delete;
+
+    // The user for this run. Steps may be added at any time, also from inside `then`.
+    script user;
+
+    // Called when the program waits for input (or shows a message box) and the script has no
+    // fitting step; the message names the dialog or the box. GetMessage then reports that no input
+    // can come, and a message box gets IDNO for Yes/No, else IDOK, so the program ends. The default
+    // prints the message to stderr and aborts; tests install one that fails the test.
+    std::function<void(const std::string&)> on_script_exhausted;
+
+    // What the program showed.
+    std::vector<message_box_record> message_boxes;
+    std::vector<sound_record> sounds;
+    std::string clipboard;       // Windows-1252 text as the desktop would hold it
+    int clipboard_writes = 0;
+    int repaints = 0;            // RedrawWindow / UpdateWindow calls seen
+
+    // Returns the newest live dialog made from template `dialog`, or null.
+    HWND dialog(int dialog) const;
+    // Returns the record of control `control` of that dialog (or the dialog itself for control
+    // 0), or null when either is gone.
+    const window_record* control(int dialog, int control) const;
+    // The text, rectangle and visibility of a control; empty / zero / false when it is gone.
+    std::string text(int dialog, int control) const;
+    RECT rect(int dialog, int control) const;
+    bool visible(int dialog, int control) const; // with all its parents, as IsWindowVisible
+
+    // driver
+    void created(const window_record&) override;
+    void destroyed(HWND) override;
+    void repaint(HWND) override;
+    int message_box(HWND owner, std::string_view text, std::string_view caption,
+                    UINT style) override;
+    void clipboard_text(std::string_view text) override;
+    void play_sound(const std::string& path, UINT flags) override;
+    bool wait_for_input() override;
+
+private:
+    bool perform_next_step();
+};
+
+} // namespace win::memory
