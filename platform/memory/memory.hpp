@@ -23,6 +23,7 @@ struct message_box_record {
 
 // One sound the program asked for.
 struct sound_record {
+    std::string name;
     std::string path;
     UINT flags = 0;
 };
@@ -105,7 +106,7 @@ public:
     int message_box(HWND owner, std::string_view text, std::string_view caption,
                     UINT style) override;
     void clipboard_text(std::string_view text) override;
-    void play_sound(const std::string& path, UINT flags) override;
+    void play_sound(std::string_view name, const std::string& path, UINT flags) override;
     bool wait_for_input() override;
 
 private:

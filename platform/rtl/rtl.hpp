@@ -61,6 +61,10 @@ long filelength(int handle);
 // Returns 0 after cutting or zero-extending the file to `size` bytes, or -1 with errno set.
 int chsize(int handle, long size);
 
+// Returns the handle's previous mode (O_TEXT or O_BINARY) after switching it to `mode`, or -1
+// with errno set. Lets a routine move stored bytes unchanged through a text-mode handle.
+int setmode(int handle, int mode);
+
 // Returns 0 after giving `name` the permissions S_IREAD and/or S_IWRITE, or -1 with errno set.
 int chmod(std::string_view name, int mode);
 

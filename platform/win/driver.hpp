@@ -56,8 +56,9 @@ public:
                             UINT style) = 0;
     // The desktop clipboard now holds only this Windows-1252 text.
     virtual void clipboard_text(std::string_view text) = 0;
-    // Plays the wave file at `path` (SND_ASYNC: without waiting).
-    virtual void play_sound(const std::string& path, UINT flags) = 0;
+    // Plays the wave file `name`, found at `path` (empty when it was found nowhere: then the
+    // driver plays nothing); SND_ASYNC: without waiting.
+    virtual void play_sound(std::string_view name, const std::string& path, UINT flags) = 0;
     // Blocks until the queue holds a message; returns false when no input can come any more.
     virtual bool wait_for_input() = 0;
 };

@@ -125,7 +125,8 @@ char* lstrcpyn(char* dest, std::string_view source, int capacity);
 // ---- Sound ----------------------------------------------------------------------------------
 
 // Returns TRUE when the wave file `name` was found (current folder first, then beside the
-// program) and handed to the driver to play (SND_ASYNC: without waiting).
+// program) and handed to the driver to play (SND_ASYNC: without waiting); FALSE when it was found
+// nowhere (the driver is still told, and plays nothing).
 BOOL sndPlaySound(std::string_view name, UINT flags);
 
 } // namespace win
