@@ -2,34 +2,29 @@
 // case-insensitive name lookup, and a sorted directory search.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace rtl {
 
-// open() flags. The access mode is the low two bits, as in the C run-time.
-inline constexpr int O_RDONLY = 0x0000;
-inline constexpr int O_WRONLY = 0x0001;
-inline constexpr int O_RDWR = 0x0002;
-inline constexpr int O_CREAT = 0x0100;
-inline constexpr int O_TRUNC = 0x0200;
-inline constexpr int O_EXCL = 0x0400;
-inline constexpr int O_TEXT = 0x4000;
-inline constexpr int O_BINARY = 0x8000;
+// open() takes the platform's own access and creation flags (O_RDONLY, O_WRONLY, O_RDWR,
+// O_CREAT, O_TRUNC, O_EXCL), permission bits (S_IREAD, S_IWRITE) and lseek() origins (SEEK_SET,
+// SEEK_CUR, SEEK_END). They are macros of the system headers, so they cannot also be names in
+// this namespace; write them unqualified. The two flags DOS had and POSIX lacks live here, in
+// bits no POSIX flag uses.
+inline constexpr int O_TEXT = 0x10000000;
+inline constexpr int O_BINARY = 0x20000000;
 
-// Permission bits for open(..., O_CREAT, mode) and chmod.
-inline constexpr int S_IREAD = 0400;
-inline constexpr int S_IWRITE = 0200;
-
-// lseek() origins.
-inline constexpr int SEEK_SET = 0;
-inline constexpr int SEEK_CUR = 1;
-inline constexpr int SEEK_END = 2;
-
-// File attributes for findfirst(); 0 asks for ordinary files only.
+// File attributes for findfirst(); 0 asks for ordinary files only, the other bits add to them.
 inline constexpr int FA_NORMAL = 0x00;
+inline constexpr int FA_HIDDEN = 0x02;
+inline constexpr int FA_DIREC = 0x10;
 
 // Opens `name` (looked up ignoring ASCII case when there is no exact match); returns a handle of 0
 // or more, or -1 with errno set. Without O_BINARY the handle is in text mode.
