@@ -1,0 +1,158 @@
+// The keyboard application: the key table, typing into the composed text, the key map file, the
+// keyboard window and its layout edit mode, and the start-up that ties the dialogs together.
+// It talks to the screen only through the window system and the dialog runner.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/win/types.hpp"
+
+namespace vk {
+
+// Control identifiers 10 to 78 index every table; slots 0 to 9 are never used.
+inline constexpr int table_size = 79;
+
+// Identifiers of the controls and dialogs the application treats specially.
+inline constexpr std::int16_t id_rshift = 26;
+inline constexpr std::int16_t id_main = 27;
+inline constexpr std::int16_t id_copy = 28;
+inline constexpr std::int16_t id_right = 30;
+inline constexpr std::int16_t id_down = 31;
+inline constexpr std::int16_t id_left = 32;
+inline constexpr std::int16_t id_up = 33;
+inline constexpr std::int16_t id_edit = 34;
+inline constexpr std::int16_t id_hide = 35;
+inline constexpr std::int16_t id_position = 36;
+inline constexpr std::int16_t id_size = 37;
+inline constexpr std::int16_t id_textarea = 48;
+inline constexpr std::int16_t id_capsl = 53;
+inline constexpr std::int16_t id_bckspc = 67;
+inline constexpr std::int16_t id_lshift = 68;
+inline constexpr std::int16_t id_about = 75;
+inline constexpr std::int16_t id_clear = 78;
+
+inline constexpr std::int16_t dialog_loading = 1;
+inline constexpr std::int16_t dialog_keyboard = 2;
+inline constexpr std::int16_t dialog_file_choice = 3;
+inline constexpr std::int16_t dialog_new_file = 4;
+
+// Controls of the file choice (3) and new file (4) dialogs.
+inline constexpr std::int16_t id_open = 101;
+inline constexpr std::int16_t id_file_list = 102;
+inline constexpr std::int16_t id_new = 103;
+inline constexpr std::int16_t id_new_name = 101;
+inline constexpr std::int16_t id_save = 102;
+
+// Everything the keyboard keeps for the run. Texts are Windows-1252 bytes.
+struct state {
+    // The key table: section label, key caption and geometry of every identifier.
+    std::array<std::string, table_size> section{};
+    std::array<std::string, table_size> button_meaning{};
+    std::array<std::int16_t, table_size> x{};
+    std::array<std::int16_t, table_size> y{};
+    std::array<std::int16_t, table_size> w{};
+    std::array<std::int16_t, table_size> l{};
+
+    std::string text;                     // the composed text
+    std::string ini_file = "DEFAULT.KMF"; // the key map file of this run
+    int handle = -1;                      // the key map file while it is read
+
+    std::int16_t cap = 0;        // Caps Lock on
+    std::int16_t shift = 0;      // one-shot Shift: 2 when armed, counted down by every command
+    std::int16_t first_time = 1; // nothing typed yet: the text area shows its hint
+
+    std::int16_t move_key = 48;       // the edit target, the text area until one is chosen
+    std::int16_t move_edit = 0;       // the edit target is the edit-control group
+    std::int16_t get_next_key_id = 0; // the next command chooses the edit target
+    std::int16_t edit_first_time = 2; // help messages the "Edit" button has still to show
+    std::int16_t hide_edit = 1;       // the edit controls start hidden
+    std::int16_t allow_edit = 1;      // editing allowed, saving offered on close
+    std::int16_t new_file = 0;        // the user asked for a new key map file
+    std::int16_t editx = 0;           // origin of the edit-control group
+    std::int16_t edity = 0;
+    std::int16_t direction_jump = 0; // move step of the arrows, in pixels
+    std::int16_t size_change = 0;    // resize step of the arrows, in pixels
+
+    std::int16_t return_code = 0; // the last result of a hook
+};
+
+// Returns the run's one instance; tests assign a fresh `state{}` before each case.
+state& app();
+
+// ---- Key table and typing -------------------------------------------------------------------
+
+// Fills the section labels and key captions of the key table; returns nothing.
+void getdata();
+
+// What a typing key appends: the plain and the shifted output, and whether Caps Lock acts on it.
+struct key_output {
+    std::string_view plain;
+    std::string_view shifted;
+    bool caps = false;
+};
+
+// Returns the output of typing key `id`, or null when `id` does not type anything.
+const key_output* output_of(std::int16_t id);
+
+// Returns 1 (the keyboard stays open) after handling command `id` of the keyboard window.
+int key_set_one(std::int16_t id);
+
+// Returns 1 after appending `key_cap` (Shift, or Caps Lock on a `capint` key) or `key` to the
+// composed text and showing it.
+int print_char(std::string_view key_cap, std::string_view key, std::int16_t capint);
+
+// ---- Key map file ---------------------------------------------------------------------------
+
+// Returns 0 after filling the layout tables and edit settings from the open file `handle`
+// (its first 64 KiB; what is missing reads as 0), or -1 when the file cannot be read (the
+// tables are then filled as for an empty file).
+int init();
+
+// Returns 0 after the layout replaced the file `ini_file` whole, or -1 after telling the user it
+// could not be saved (the old file is then left as it was; a missing file is not created).
+int write_data();
+
+// ---- Keyboard window and edit mode ----------------------------------------------------------
+
+// Returns 0 after placing the keyboard window and creating all its controls from the layout.
+int constr_keyb1();
+
+// Moves the edit target (or the whole edit-control group) by `newx`, `newy` pixels; returns
+// nothing.
+void move_button(std::int16_t newx, std::int16_t newy);
+
+// Grows the edit target by `neww`, `newl` pixels (negative shrinks); returns nothing.
+void size_button(std::int16_t neww, std::int16_t newl);
+
+// ---- Start-up, file choice and shutdown -----------------------------------------------------
+
+// Returns 0 when the keyboard has been closed, or after telling the user the chosen key map file
+// cannot be opened. Only `hInst` is used.
+int WinMain(win::HINSTANCE hInst, win::HINSTANCE hPrevInstance, const char* lpCmdLine, int flags);
+
+// Returns 1 after building dialog `winid` (1, 2, 3), 0 for a dialog that needs no building.
+int constructor(std::int16_t winid);
+
+// Returns 0 to end dialog `winid` after command `code`, else 1 (also kept in `return_code`).
+int window_keycode_modules(std::int16_t winid, std::int16_t code);
+
+// Returns 0 after closing dialog `mbid`: the keyboard asks to save its layout, others go away.
+int destructor(std::int16_t mbid);
+
+// Returns 0 after filling the file choice dialog's list with the folder's ".KMF" files.
+int get_file_constr();
+
+// Returns 0 when the file choice dialog is done after command `id`, else 1.
+int get_file_kek(std::int16_t id);
+
+// Returns 0 when the new file dialog is done after command `id` (the new file copied from
+// "DEFAULT.KMF"), else 1.
+int get_save_kek(std::int16_t id);
+
+// Returns what `init` returns for the open file `handle`.
+int loading();
+
+} // namespace vk
