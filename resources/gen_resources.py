@@ -1,0 +1,316 @@
+#!/usr/bin/env python3
+"""Draws the keyboard's pictures and its click sound and writes them beside this script.
+
+Writes the arrow bitmaps (24-bit BMP), the logo (256-colour BMP), the program icon (16-colour
+BMP and a PNG for the desktop entry) and KEYHIT.WAV (16-bit PCM). Only the standard library is
+used, so the files are written byte by byte. The output is the same on every run.
+"""
+
+import math
+import os
+import struct
+import sys
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+# ---- BMP, PNG and WAV writers -----------------------------------------------------------------
+
+
+def bmp_bytes(width, height, bits, rows, palette=()):
+    """Returns an uncompressed bottom-up BMP file; `rows` are top-down lists of pixel values
+    (RGB tuples for 24 bits, palette indexes otherwise)."""
+    stride = (width * bits + 31) // 32 * 4
+    body = bytearray()
+    for row in reversed(rows):
+        line = bytearray()
+        if bits == 24:
+            for r, g, b in row:
+                line += bytes((b, g, r))
+        elif bits == 8:
+            line += bytes(row)
+        elif bits == 4:
+            for i in range(0, width, 2):
+                high = row[i]
+                low = row[i + 1] if i + 1 < width else 0
+                line.append(high << 4 | low)
+        line += bytes(stride - len(line))
+        body += line
+    table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
+    offset = 14 + 40 + len(table)
+    header = struct.pack("<2sIHHI", b"BM", offset + len(body), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(body), 2835, 2835,
+                       len(palette), 0)
+    return header + info + table + bytes(body)
+
+
+def png_bytes(width, height, rows):
+    """Returns a PNG file of RGBA rows (top-down lists of 4-tuples)."""
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(
+            ">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    raw = b"".join(b"\0" + b"".join(bytes(p) for p in row) for row in rows)
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw, 9)) +
+            chunk(b"IEND", b""))
+
+
+def wav_bytes(rate, samples):
+    """Returns a mono 16-bit PCM WAV file of `samples` (integers)."""
+    data = b"".join(struct.pack("<h", s) for s in samples)
+    fmt = struct.pack("<HHIIHH", 1, 1, rate, rate * 2, 2, 16)
+    return (b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVE" + b"fmt " +
+            struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data)
+
+
+# ---- Drawing helpers --------------------------------------------------------------------------
+
+
+def segment_distance(px, py, ax, ay, bx, by):
+    dx, dy = bx - ax, by - ay
+    length2 = dx * dx + dy * dy
+    t = 0.0 if length2 == 0 else max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / length2))
+    return math.hypot(px - (ax + t * dx), py - (ay + t * dy))
+
+
+def stroke_coverage(width, height, polylines, radius):
+    """Returns a top-down grid of 0..1 coverage of round-capped strokes of `radius` pixels."""
+    cover = [[0.0] * width for _ in range(height)]
+    for line in polylines:
+        for (ax, ay), (bx, by) in zip(line, line[1:]):
+            x0 = max(0, int(min(ax, bx) - radius - 1))
+            x1 = min(width - 1, int(max(ax, bx) + radius + 1))
+            y0 = max(0, int(min(ay, by) - radius - 1))
+            y1 = min(height - 1, int(max(ay, by) + radius + 1))
+            for y in range(y0, y1 + 1):
+                row = cover[y]
+                for x in range(x0, x1 + 1):
+                    d = segment_distance(x + 0.5, y + 0.5, ax, ay, bx, by)
+                    c = radius + 0.5 - d
+                    if c > row[x]:
+                        row[x] = min(1.0, c)
+    return cover
+
+
+def arc(cx, cy, rx, ry, start, end, steps=16):
+    """Returns points on an ellipse from angle `start` to `end` (degrees, 0 = right, 90 = down)."""
+    return [(cx + rx * math.cos(math.radians(start + (end - start) * i / steps)),
+             cy + ry * math.sin(math.radians(start + (end - start) * i / steps)))
+            for i in range(steps + 1)]
+
+
+# A small stroke alphabet on a grid: x 0..4, y 0 (cap height) .. 6 (base line), 2 = x-height,
+# 8 = descender. Each glyph is (advance, polylines).
+GLYPHS = {
+    "Q": (5.6, [arc(2.2, 3, 2.2, 3, 0, 360, 32), [(2.9, 4.6), (4.6, 6.6)]]),
+    "V": (5.0, [[(0, 0), (2.2, 6), (4.4, 0)]]),
+    "K": (4.6, [[(0, 0), (0, 6)], [(3.8, 0), (0, 3.6)], [(1.3, 2.4), (4, 6)]]),
+    "u": (4.0, [[(0, 2), (0, 4.6)] + arc(1.5, 4.6, 1.5, 1.4, 180, 0, 10), [(3, 2), (3, 6)]]),
+    "i": (1.6, [[(0.3, 2), (0.3, 6)], [(0.3, 0.4), (0.3, 0.5)]]),
+    "l": (1.6, [[(0.3, 0), (0.3, 6)]]),
+    "o": (4.0, [arc(1.5, 4, 1.5, 2, 0, 360, 24)]),
+    "m": (5.8, [[(0, 2), (0, 6)], [(0, 3.2)] + arc(1.25, 3.2, 1.25, 1.2, 180, 360, 8) +
+                [(2.5, 6)], [(2.5, 3.2)] + arc(3.75, 3.2, 1.25, 1.2, 180, 360, 8) + [(5, 6)]]),
+    "a": (4.0, [arc(1.5, 4, 1.5, 2, 0, 360, 24), [(3, 2), (3, 6)]]),
+    "r": (2.8, [[(0, 2), (0, 6)], [(0, 3.4)] + arc(1.6, 3.4, 1.6, 1.4, 180, 290, 6)]),
+    "t": (2.6, [[(0.8, 0.6), (0.8, 5.2)] + arc(1.8, 5.2, 1.0, 0.8, 180, 90, 5),
+                [(0, 2), (2, 2)]]),
+    "e": (4.0, [[(0, 4), (3, 4)] + arc(1.5, 4, 1.5, 2, 0, -300, 20)]),
+    "y": (3.8, [[(0, 2), (1.6, 6)], [(3.2, 2), (1.2, 7.2), (0.6, 8)]]),
+    "b": (4.0, [[(0, 0), (0, 6)], arc(1.5, 4, 1.5, 2, 0, 360, 24)]),
+    "d": (4.0, [[(3, 0), (3, 6)], arc(1.5, 4, 1.5, 2, 0, 360, 24)]),
+    " ": (2.4, []),
+}
+
+
+def text_strokes(text, left, base, scale, slant=0.0):
+    """Returns the polylines of `text`, its base line at `base`, one grid unit `scale` pixels."""
+    lines = []
+    pen = left
+    for ch in text:
+        advance, glyph = GLYPHS[ch]
+        for line in glyph:
+            lines.append([(pen + (x + (6 - y) * slant) * scale, base + (y - 6) * scale)
+                          for x, y in line])
+        pen += (advance + 1.1) * scale
+    return lines, pen
+
+
+def text_width(text, scale):
+    return sum((GLYPHS[ch][0] + 1.1) * scale for ch in text) - 1.1 * scale
+
+
+def mix(a, b, t):
+    return tuple(round(x + (y - x) * t) for x, y in zip(a, b))
+
+
+# ---- The pictures -----------------------------------------------------------------------------
+
+GREY = (192, 192, 192)
+RED = (200, 16, 16)
+DARK_RED = (110, 0, 0)
+
+
+def arrow_rows(width, height, direction):
+    """Returns a red arrow on grey, pointing `direction` ('right', 'down', 'left', 'up')."""
+    # Drawn pointing right in a width x height box, then turned.
+    long_side, short_side = (width, height) if direction in ("right", "left") else (height, width)
+    grid = [[GREY] * long_side for _ in range(short_side)]
+    mid = (short_side - 1) / 2
+    head = long_side * 0.45
+    for y in range(short_side):
+        for x in range(long_side):
+            in_shaft = 3 <= x < long_side - head and abs(y - mid) <= short_side * 0.16
+            tip = long_side - 3
+            in_head = long_side - head - 1 <= x <= tip and abs(y - mid) <= (tip - x) * (
+                mid - 1.5) / head
+            if in_shaft or in_head:
+                edge = not (abs(y - mid) <= short_side * 0.16 - 1 or
+                            abs(y - mid) <= (tip - x) * (mid - 1.5) / head - 1.2)
+                grid[y][x] = DARK_RED if edge else RED
+    if direction == "right":
+        return grid
+    if direction == "left":
+        return [list(reversed(row)) for row in grid]
+    turned = [[grid[x][y] for x in range(short_side)] for y in range(long_side)]
+    return turned if direction == "down" else list(reversed(turned))
+
+
+def logo():
+    """Returns (palette, rows) of the 500 x 161 logo: a dusk gradient, a quill and the name."""
+    width, height = 500, 161
+    steps = 64
+    top, bottom = (18, 32, 74), (30, 110, 128)
+    ink = (250, 244, 226)
+    # Palette: 64 ground shades, each with four levels of ink over it.
+    palette = [mix(mix(top, bottom, s / (steps - 1)), ink, a / 3) for s in range(steps)
+               for a in range(4)]
+
+    name = "Quillomar"
+    scale = 9.5
+    name_left = (width - text_width(name, scale)) / 2 + 30
+    strokes, _ = text_strokes(name, name_left, 98, scale, slant=0.12)
+    sub = "Virtual Keyboard"
+    sub_scale = 3.2
+    sub_left = (width - text_width(sub, sub_scale)) / 2 + 30
+    sub_strokes, _ = text_strokes(sub, sub_left, 138, sub_scale)
+    # A quill: a curved spine with its vanes drawn as slanting barbs, left of the name.
+    spine = arc(110, 170, 90, 140, 200, 250, 24)
+    barbs = []
+    for i in range(2, len(spine) - 2, 1):
+        (x, y), (nx, ny) = spine[i], spine[i + 1]
+        dx, dy = nx - x, ny - y
+        n = math.hypot(dx, dy)
+        length = 13 * math.sin(math.pi * i / len(spine))
+        barbs.append([(x, y), (x - dy / n * length + dx * 0.8, y + dx / n * length + dy * 0.8)])
+        barbs.append([(x, y), (x + dy / n * length * 0.6 + dx * 0.8,
+                               y - dx / n * length * 0.6 + dy * 0.8)])
+    rule = [[(name_left + 10, 112), (width - 40, 112)]]
+
+    cover = [stroke_coverage(width, height, strokes, 3.6),
+             stroke_coverage(width, height, sub_strokes, 0.9),
+             stroke_coverage(width, height, [spine], 1.4),
+             stroke_coverage(width, height, barbs, 0.6),
+             stroke_coverage(width, height, rule, 0.5)]
+    rows = []
+    for y in range(height):
+        row = []
+        for x in range(width):
+            shade = round((y + x * 0.08) / (height + width * 0.08) * (steps - 1))
+            c = max(layer[y][x] for layer in cover)
+            row.append(shade * 4 + round(c * 3))
+        rows.append(row)
+    return palette, rows
+
+
+# The sixteen colours of the VGA palette, by their usual indexes.
+VGA = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128),
+       (0, 128, 128), (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0),
+       (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255)]
+BLACK, DGREY, LGREY, WHITE, NAVY, TEAL = 0, 8, 7, 15, 4, 6
+
+
+def icon_rows():
+    """Returns the 32 x 32 icon as VGA palette indexes: a keyboard seen from the front, and
+    a mask of the pixels it covers."""
+    size = 32
+    rows = [[TEAL] * size for _ in range(size)]
+    mask = [[False] * size for _ in range(size)]
+
+    def fill(x0, y0, x1, y1, colour):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                rows[y][x] = colour
+                mask[y][x] = True
+
+    fill(1, 8, 30, 25, BLACK)       # outline of the case
+    fill(2, 9, 29, 24, DGREY)       # case
+    fill(2, 9, 29, 9, LGREY)        # its lit top edge
+    keys_per_row = [(3, 9), (4, 8), (5, 8)]
+    y = 11
+    for offset, count in keys_per_row:
+        x = offset
+        for _ in range(count):
+            fill(x, y, x + 1, y + 1, WHITE)
+            fill(x + 2, y, x + 2, y + 2, BLACK)
+            fill(x, y + 2, x + 1, y + 2, LGREY)
+            x += 3
+        y += 3
+    fill(8, 20, 22, 21, WHITE)      # space bar
+    fill(8, 22, 22, 22, LGREY)
+    fill(23, 20, 23, 22, BLACK)
+    fill(24, 20, 26, 21, NAVY)      # a coloured key for life
+    return rows, mask
+
+
+def click_samples(rate):
+    """Returns a crisp click of 30 ms: a fast-decaying 3 kHz ping over a short noise burst."""
+    count = rate * 30 // 1000
+    seed = 12345
+    samples = []
+    for i in range(count):
+        t = i / rate
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        noise = (seed / 0x3FFFFFFF - 1.0) * math.exp(-t / 0.0025)
+        ping = math.sin(2 * math.pi * 3000 * t) * math.exp(-t / 0.009)
+        thump = math.sin(2 * math.pi * 700 * t) * math.exp(-t / 0.012)
+        fade = min(1.0, (count - i) / (rate * 0.004))
+        value = (0.45 * noise + 0.4 * ping + 0.25 * thump) * fade
+        samples.append(max(-32767, min(32767, round(value * 30000))))
+    return samples
+
+
+# ---- Writing ----------------------------------------------------------------------------------
+
+
+def outputs():
+    """Returns every file this script makes, as (name, bytes)."""
+    files = []
+    for name, w, h, direction in (("arrow_right.bmp", 33, 20, "right"),
+                                  ("arrow_down.bmp", 20, 33, "down"),
+                                  ("arrow_left.bmp", 33, 20, "left"),
+                                  ("arrow_up.bmp", 20, 33, "up")):
+        files.append((name, bmp_bytes(w, h, 24, arrow_rows(w, h, direction))))
+    palette, rows = logo()
+    files.append(("logo.bmp", bmp_bytes(500, 161, 8, rows, palette)))
+    icon, mask = icon_rows()
+    files.append(("icon.bmp", bmp_bytes(32, 32, 4, icon, VGA)))
+    rgba = [[VGA[p] + ((255,) if m else (0,)) for p, m in zip(row, mrow)]
+            for row, mrow in zip(icon, mask)]
+    files.append(("icon.png", png_bytes(32, 32, rgba)))
+    files.append(("KEYHIT.WAV", wav_bytes(44100, click_samples(44100))))
+    return files
+
+
+def main():
+    target = sys.argv[1] if len(sys.argv) > 1 else HERE
+    for name, data in outputs():
+        with open(os.path.join(target, name), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()
