@@ -1,7 +1,21 @@
 #include "vk/vk.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <filesystem>
+
+#include "mox/charropp.hpp"
+#include "mox/mox.hpp"
+#include "mox/moxdialg.hpp"
+#include "platform/rtl/rtl.hpp"
+#include "platform/win/win.hpp"
+
+using namespace win;
 
 namespace vk {
 namespace {
@@ -133,6 +147,608 @@ const key_output* output_of(std::int16_t id) {
     const auto* row = std::find_if(std::begin(output_rows), std::end(output_rows),
                                    [id](const output_row& r) { return r.id == id; });
     return row == std::end(output_rows) ? nullptr : &row->out;
+}
+
+namespace {
+
+constexpr std::string_view click_sound = "KEYHIT.WAV";
+constexpr std::string_view caps_on = "Caps Lock x";
+constexpr std::string_view caps_off = "Caps Lock  ";
+constexpr std::string_view hint_text = "Click on 'Copy Text' to send text to clipboard.";
+
+// The text area is read back with this capacity before every append, which is what keeps the
+// composed text short.
+constexpr int text_area_capacity = 500;
+
+// A key map file is read up to the label routines' text limit; what lies beyond is ignored.
+constexpr unsigned key_map_limit = 64 * 1024;
+
+// The "Edit" button sits this far below the edit-control group's origin.
+constexpr int edit_button_offset = 140;
+
+// The order in which the key sections are written.
+constexpr std::int16_t section_order[] = {
+    38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+    20, 21, 22, 23, 24, 25, 26, 28, 35, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58,
+    59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 76, 77, 78, 75,
+};
+
+// The edit-control group in the order its members are hidden and shown.
+constexpr std::int16_t edit_group[] = {id_down, id_up,       id_left, id_right,
+                                       id_edit, id_position, id_size};
+
+// The fixed place of each group member relative to the group's origin.
+struct group_place {
+    std::int16_t id;
+    std::int16_t x, y, w, l;
+};
+constexpr group_place arrow_places[] = {{id_up, 34, 0, 0, 0},
+                                        {id_down, 34, 55, 0, 0},
+                                        {id_left, 0, 34, 0, 0},
+                                        {id_right, 55, 34, 0, 0}};
+constexpr group_place radio_places[] = {{id_position, 0, 100, 75, 15}, {id_size, 0, 120, 75, 15}};
+constexpr std::int16_t edit_button_w = 75;
+constexpr std::int16_t edit_button_l = 20;
+
+std::int16_t wrap16(int value) {
+    return static_cast<std::int16_t>(value);
+}
+
+bool in_table(std::int16_t id) {
+    return id >= 0 && id < table_size;
+}
+
+bool in_edit_group(std::int16_t id) {
+    return std::find(std::begin(edit_group), std::end(edit_group), id) != std::end(edit_group);
+}
+
+HWND dialog_window(std::int16_t winid) {
+    return winid >= 0 && winid < 1000 ? mox::runner().hWnd_mox_dialog_id[winid] : HWND{};
+}
+
+HWND keyboard() {
+    return dialog_window(dialog_keyboard);
+}
+
+void click() {
+    sndPlaySound(click_sound, SND_ASYNC);
+}
+
+void set_caps_caption(bool on) {
+    SetDlgItemText(keyboard(), id_capsl, on ? caps_on : caps_off);
+}
+
+// ---- Typing ---------------------------------------------------------------------------------
+
+void shift_command() {
+    state& s = app();
+    if (s.shift != 0) {
+        s.shift = 0;
+        s.cap = 0;
+        set_caps_caption(false);
+    } else {
+        s.shift = 2;
+        set_caps_caption(true);
+    }
+    click();
+}
+
+void caps_lock_command() {
+    state& s = app();
+    s.cap = s.cap ? 0 : 1;
+    set_caps_caption(s.cap == 1);
+    click();
+}
+
+void back_space_command() {
+    state& s = app();
+    if (!s.text.empty()) s.text.pop_back();
+    SetDlgItemText(keyboard(), id_textarea, s.text);
+    click();
+}
+
+void about_command() {
+    click();
+    MessageBox(keyboard(), "     Quillomar Virtual Keyboard V1.3.\n\n", "About...", MB_OK);
+}
+
+void clear_command() {
+    app().text.clear();
+    SetDlgItemText(keyboard(), id_textarea, "");
+}
+
+// ---- Edit mode ------------------------------------------------------------------------------
+
+void choose_target(std::int16_t id) {
+    state& s = app();
+    s.move_key = id;
+    s.move_edit = in_edit_group(id) ? 1 : 0;
+    s.get_next_key_id = 0;
+}
+
+void edit_command() {
+    state& s = app();
+    if (s.edit_first_time == 2) {
+        click();
+        MessageBox(keyboard(),
+                   "To edit a button first click on it, then use the edit controls to change its "
+                   "size & possition. To edit a different button click on 'edit' again.",
+                   "Edit Mode", MB_OK);
+    } else if (s.edit_first_time == 1) {
+        click();
+        MessageBox(keyboard(), "Click on a new button to edit it", "Edit Mode", MB_OK);
+    }
+    s.get_next_key_id = 1;
+    if (s.edit_first_time > 0) --s.edit_first_time;
+}
+
+void arrow_command(std::int16_t id) {
+    state& s = app();
+    const bool sizing =
+        SendMessage(GetDlgItem(keyboard(), id_size), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    const std::int16_t step = sizing ? s.size_change : s.direction_jump;
+    const int dx = id == id_right ? step : id == id_left ? -step : 0;
+    const int dy = id == id_down ? step : id == id_up ? -step : 0;
+    if (sizing)
+        size_button(wrap16(dx), wrap16(dy));
+    else
+        move_button(wrap16(dx), wrap16(dy));
+}
+
+void show_edit_group(bool show) {
+    for (std::int16_t id : edit_group)
+        ShowWindow(GetDlgItem(keyboard(), id), show ? SW_SHOW : SW_HIDE);
+    SetDlgItemText(keyboard(), id_hide, show ? "Hide Edit Controls" : "Show Edit Controls");
+}
+
+void hide_command() {
+    show_edit_group(!IsWindowVisible(GetDlgItem(keyboard(), id_down)));
+}
+
+void place(std::int16_t id, int px, int py) {
+    SetWindowPos(GetDlgItem(keyboard(), id), HWND_TOP, px, py, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+void resize(std::int16_t id, int width, int height) {
+    SetWindowPos(GetDlgItem(keyboard(), id), HWND_TOP, 0, 0, width, height,
+                 SWP_NOMOVE | SWP_NOZORDER);
+}
+
+// Shrinking by one pixel and growing back makes the control repaint itself at its new place.
+void nudge(std::int16_t id) {
+    const state& s = app();
+    resize(id, s.w[id] - 1, s.l[id]);
+    resize(id, s.w[id], s.l[id]);
+}
+
+void shift_entry(std::int16_t id, std::int16_t dx, std::int16_t dy) {
+    state& s = app();
+    s.x[id] = wrap16(s.x[id] + dx);
+    s.y[id] = wrap16(s.y[id] + dy);
+}
+
+void move_group(std::int16_t dx, std::int16_t dy) {
+    state& s = app();
+    shift_entry(id_edit, dx, dy);
+    place(id_edit, s.x[id_edit], s.y[id_edit]);
+    nudge(id_edit);
+    UpdateWindow(keyboard());
+    for (std::int16_t id : {id_size, id_position}) {
+        shift_entry(id, dx, dy);
+        place(id, s.editx + s.x[id], s.edity + s.y[id]);
+        nudge(id);
+        UpdateWindow(keyboard());
+    }
+    for (std::int16_t id : {id_up, id_down, id_left, id_right}) {
+        shift_entry(id, dx, dy);
+        place(id, s.editx + s.x[id], s.edity + s.y[id]);
+        UpdateWindow(GetDlgItem(keyboard(), id));
+    }
+}
+
+// ---- Key map file ---------------------------------------------------------------------------
+
+std::int16_t number_in(std::string_view text, std::string_view section, std::string_view label) {
+    return mox::char_to_int(mox::get_variable_of_label_in_section_of_string(text, section, label));
+}
+
+// Reads the key map file's text, cut at a NUL as the label routines would; -1 when the file
+// cannot be read at all.
+int read_key_map(int handle, std::string& text) {
+    text.assign(key_map_limit, '\0');
+    std::size_t used = 0;
+    while (used < text.size()) {
+        const int got = rtl::read(handle, text.data() + used, text.size() - used);
+        if (got < 0 && used == 0) {
+            text.clear();
+            return -1;
+        }
+        if (got <= 0) break;
+        used += static_cast<std::size_t>(got);
+    }
+    text.resize(used);
+    text.resize(std::strlen(text.c_str()));
+    return 0;
+}
+
+void append_number(std::string& text, std::string_view label, int value) {
+    text += label;
+    text += mox::int_to_char(value, 0);
+}
+
+std::string layout_text() {
+    const state& s = app();
+    std::string text = "\n//Quillomar Virtual Keyboard Key Map File.\n\n[edit controls]\n\n";
+    text += IsWindowVisible(GetDlgItem(keyboard(), id_down)) ? "initial_state=SHOW"
+                                                             : "initial_state=HIDE";
+    text += "\n";
+    text += s.allow_edit ? "allow_edit=TRUE" : "allow_edit=FALSE";
+    append_number(text, "\nx=", s.x[id_edit]);
+    append_number(text, "\ny=", s.y[id_edit] - edit_button_offset);
+    append_number(text, "\ndirection_jump=", s.direction_jump);
+    append_number(text, "\nsize_change=", s.size_change);
+    RECT frame;
+    GetWindowRect(keyboard(), &frame);
+    append_number(text, "\n\n[main]\n\nx=", frame.left);
+    append_number(text, "\ny=", frame.top);
+    append_number(text, "\nw=", frame.right - frame.left);
+    append_number(text, "\nh=", frame.bottom - frame.top);
+    for (std::int16_t id : section_order) {
+        text += "\n\n";
+        text += s.section[id];
+        text += "\n";
+        append_number(text, "\nx=", s.x[id]);
+        append_number(text, "\ny=", s.y[id]);
+        append_number(text, "\nw=", s.w[id]);
+        append_number(text, "\nh=", s.l[id]);
+    }
+    return text;
+}
+
+// The file a name stands for, found as the run-time library finds it: the exact name, else the
+// one entry of its folder that matches ignoring case. Empty when there is none.
+std::filesystem::path existing_file(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path path(name);
+    if (name.empty() || path.filename().empty()) return {};
+    if (fs::exists(path, error)) return path;
+    if (name.find_first_of("*?") != std::string::npos) return {};
+    rtl::ffblk block;
+    if (rtl::findfirst(name, &block, rtl::FA_NORMAL) != 0) return {};
+    return path.parent_path() / block.ff_name;
+}
+
+// A file is replaced only when it may be written: its owner's write permission is the DOS
+// "read-only" attribute, honoured also for a user whom the system would let write anyway.
+bool may_replace(const std::filesystem::path& file, struct stat& info) {
+    return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           (info.st_mode & S_IWUSR) != 0 && ::access(file.c_str(), W_OK) == 0;
+}
+
+bool flush_to_disk(const std::filesystem::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) return false;
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
+}
+
+// Writes `text` in text mode to a new file in `folder`; returns its path, or empty.
+std::filesystem::path write_temporary(const std::filesystem::path& folder,
+                                      const std::filesystem::path& target, std::string_view text) {
+    const std::string stem = "~" + target.filename().string() + "." + std::to_string(::getpid());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path temp = folder / (stem + "." + std::to_string(attempt));
+        const int handle =
+            rtl::open(temp.string(), O_WRONLY | O_CREAT | O_EXCL | rtl::O_TEXT, S_IREAD | S_IWRITE);
+        if (handle < 0) {
+            if (errno == EEXIST) continue;
+            return {};
+        }
+        const bool written = mox::swrite(handle, text) == static_cast<int>(text.size());
+        const bool closed = rtl::close(handle) == 0;
+        if (written && closed && flush_to_disk(temp, O_RDONLY)) return temp;
+        ::unlink(temp.c_str());
+        return {};
+    }
+    return {};
+}
+
+// Replaces the existing file `name` whole by `text`, so a failure at any point leaves the old
+// contents in place. Returns false when the file is missing or cannot be replaced.
+bool replace_file(const std::string& name, std::string_view text) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path found = existing_file(name);
+    if (found.empty()) return false;
+    const fs::path target = fs::canonical(found, error);
+    struct stat info {};
+    if (error || !may_replace(target, info)) return false;
+    const fs::path folder = target.parent_path();
+    const fs::path temp = write_temporary(folder, target, text);
+    if (temp.empty()) return false;
+    // Keeping the owner is only possible for a privileged user; the permissions always are.
+    [[maybe_unused]] const int owner_kept = ::chown(temp.c_str(), info.st_uid, info.st_gid);
+    if (::chmod(temp.c_str(), info.st_mode & 07777) != 0 ||
+        ::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    flush_to_disk(folder, O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
+} // namespace
+
+int print_char(std::string_view key_cap, std::string_view key, std::int16_t capint) {
+    state& s = app();
+    if (s.first_time == 0) s.text = GetDlgItemText(keyboard(), id_textarea, text_area_capacity);
+    if (s.shift != 0 || (s.cap != 0 && capint != 0))
+        s.text += key_cap;
+    else
+        s.text += key;
+    SetDlgItemText(keyboard(), id_textarea, s.text);
+    click();
+    s.first_time = 0;
+    return 1;
+}
+
+int key_set_one(std::int16_t id) {
+    state& s = app();
+    if (s.get_next_key_id) {
+        choose_target(id);
+        return 1;
+    }
+    if (id == id_edit) edit_command();
+    if (id == id_right || id == id_down || id == id_left || id == id_up) arrow_command(id);
+    if (id == id_hide) hide_command();
+    if (s.shift != 0) {
+        --s.shift;
+        s.cap = 0;
+        set_caps_caption(false);
+    }
+    if (const key_output* out = output_of(id)) print_char(out->shifted, out->plain, out->caps);
+    if (id == id_rshift || id == id_lshift) shift_command();
+    if (id == id_capsl) caps_lock_command();
+    if (id == id_bckspc) back_space_command();
+    if (id == id_about) about_command();
+    if (id == id_clear) clear_command();
+    SetDlgItemText(keyboard(), id_copy, "Copy Text");
+    if (id == id_copy) {
+        mox::copy_string_to_clipboard(s.text);
+        SetDlgItemText(keyboard(), id_copy, "Copied");
+    }
+    return 1;
+}
+
+int init() {
+    state& s = app();
+    std::string text;
+    const int result = read_key_map(s.handle, text);
+    for (std::int16_t i = 10; i < table_size; ++i) {
+        s.x[i] = number_in(text, s.section[i], "x=");
+        s.y[i] = number_in(text, s.section[i], "y=");
+        s.l[i] = number_in(text, s.section[i], "h=");
+        s.w[i] = number_in(text, s.section[i], "w=");
+    }
+    constexpr std::string_view edit_section = "[edit controls]";
+    s.editx = number_in(text, edit_section, "x=");
+    s.edity = number_in(text, edit_section, "y=");
+    s.direction_jump = number_in(text, edit_section, "direction_jump=");
+    s.size_change = number_in(text, edit_section, "size_change=");
+    if (mox::get_variable_of_label_in_section_of_string(text, edit_section, "initial_state=") !=
+        "HIDE")
+        s.hide_edit = 0;
+    if (mox::get_variable_of_label_in_section_of_string(text, edit_section, "allow_edit=") !=
+        "TRUE") {
+        s.allow_edit = 0;
+        s.hide_edit = 1;
+    }
+    if (s.new_file) {
+        s.allow_edit = 1;
+        s.hide_edit = 0;
+    }
+    return result;
+}
+
+int write_data() {
+    const state& s = app();
+    if (replace_file(s.ini_file, layout_text())) return 0;
+    MessageBox(keyboard(), "Unable to save file " + s.ini_file, "Error", MB_OK);
+    return -1;
+}
+
+int constr_keyb1() {
+    state& s = app();
+    const HWND kbd = keyboard();
+    const HINSTANCE inst = mox::runner().hInst2;
+    SetWindowPos(kbd, HWND_TOP, s.x[id_main], s.y[id_main], s.w[id_main], s.l[id_main], 0);
+
+    for (const group_place& p : arrow_places) {
+        s.x[p.id] = p.x;
+        s.y[p.id] = p.y;
+    }
+    for (const group_place& p : radio_places) {
+        s.x[p.id] = p.x;
+        s.y[p.id] = p.y;
+        s.w[p.id] = p.w;
+        s.l[p.id] = p.l;
+    }
+    s.x[id_edit] = s.editx;
+    s.y[id_edit] = wrap16(s.edity + edit_button_offset);
+    s.w[id_edit] = edit_button_w;
+    s.l[id_edit] = edit_button_l;
+
+    constexpr DWORD child = WS_CHILD | WS_VISIBLE;
+    for (const group_place& p : arrow_places)
+        CreateWindow("BorBtn", "", child | WS_CLIPSIBLINGS | WS_BORDER, s.editx + p.x,
+                     s.edity + p.y, 0, 0, kbd, p.id, inst);
+    CreateWindow("BUTTON", "Position", child | WS_CLIPSIBLINGS | BS_AUTORADIOBUTTON,
+                 s.editx + s.x[id_position], s.edity + s.y[id_position], 75, 15, kbd, id_position,
+                 inst);
+    CreateWindow("BUTTON", "Size", child | WS_CLIPSIBLINGS | BS_AUTORADIOBUTTON,
+                 s.editx + s.x[id_size], s.edity + s.y[id_size], 75, 15, kbd, id_size, inst);
+    CreateWindow("BUTTON", "Edit", child | WS_CLIPSIBLINGS | BS_PUSHBUTTON, s.x[id_edit],
+                 s.y[id_edit], edit_button_w, edit_button_l, kbd, id_edit, inst);
+    CreateWindow("BUTTON", "Hide Edit Controls", child | WS_CLIPSIBLINGS | BS_PUSHBUTTON,
+                 s.x[id_hide], s.y[id_hide], s.w[id_hide], s.l[id_hide], kbd, id_hide, inst);
+
+    if (s.allow_edit == 0) ShowWindow(GetDlgItem(kbd, id_hide), SW_HIDE);
+    if (s.hide_edit) show_edit_group(false);
+
+    for (std::int16_t i = 10; i < table_size; ++i)
+        if (!s.button_meaning[i].empty())
+            CreateWindow("BUTTON", s.button_meaning[i], child | BS_PUSHBUTTON, s.x[i], s.y[i],
+                         s.w[i], s.l[i], kbd, i, inst);
+    CreateWindow("BUTTON", "Copy Text", child | BS_PUSHBUTTON, s.x[id_copy], s.y[id_copy],
+                 s.w[id_copy], s.l[id_copy], kbd, id_copy, inst);
+    CreateWindow("BorStatic", hint_text, child | WS_BORDER | 0x10C0, s.x[id_textarea],
+                 s.y[id_textarea], s.w[id_textarea], s.l[id_textarea], kbd, id_textarea, inst);
+    s.text.clear();
+    return 0;
+}
+
+void move_button(std::int16_t newx, std::int16_t newy) {
+    const state& s = app();
+    const std::int16_t k = s.move_key;
+    if (s.move_edit) {
+        move_group(newx, newy);
+        return;
+    }
+    if (!in_table(k)) return;
+    shift_entry(k, newx, newy);
+    place(k, s.x[k], s.y[k]);
+    nudge(k);
+    UpdateWindow(keyboard());
+}
+
+void size_button(std::int16_t neww, std::int16_t newl) {
+    state& s = app();
+    const std::int16_t k = s.move_key;
+    if (!in_table(k)) return;
+    s.l[k] = wrap16(s.l[k] + newl);
+    s.w[k] = wrap16(s.w[k] + neww);
+    if (in_edit_group(k)) return;
+    resize(k, s.w[k], s.l[k]);
+}
+
+// ---- Start-up and the dialog hooks ------------------------------------------------------------
+
+int WinMain(HINSTANCE hInst, HINSTANCE, const char*, int) {
+    state& s = app();
+    mox::runner_state& r = mox::runner();
+    r.hInst2 = hInst;
+    r.constructor = constructor;
+    r.window_keycode_modules = window_keycode_modules;
+    r.destructor = destructor;
+    getdata();
+    mox::MoxDialog(dialog_file_choice);
+    if (s.new_file) mox::MoxDialog(dialog_new_file);
+    s.handle = rtl::open(s.ini_file, O_RDONLY | rtl::O_TEXT);
+    if (s.handle < 0) {
+        MessageBox(HWND{}, "Unable to open file " + s.ini_file, "Error", MB_OK);
+        return 0;
+    }
+    init();
+    rtl::close(s.handle);
+    s.handle = -1;
+    mox::mox_dialog(dialog_keyboard);
+    ShowWindow(keyboard(), SW_HIDE);
+    return 0;
+}
+
+int constructor(std::int16_t winid) {
+    state& s = app();
+    switch (winid) {
+    case dialog_loading:
+        s.return_code = wrap16(loading());
+        return 1;
+    case dialog_keyboard:
+        s.return_code = wrap16(constr_keyb1());
+        return 1;
+    case dialog_file_choice:
+        s.return_code = wrap16(get_file_constr());
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int window_keycode_modules(std::int16_t winid, std::int16_t code) {
+    state& s = app();
+    switch (winid) {
+    case dialog_keyboard:
+        s.return_code = wrap16(key_set_one(code));
+        break;
+    case dialog_file_choice:
+        s.return_code = wrap16(get_file_kek(code));
+        break;
+    case dialog_new_file:
+        s.return_code = wrap16(get_save_kek(code));
+        break;
+    default:
+        s.return_code = 0;
+        break;
+    }
+    return s.return_code;
+}
+
+int destructor(std::int16_t mbid) {
+    if (mbid != dialog_keyboard) {
+        DestroyWindow(dialog_window(mbid));
+        return 0;
+    }
+    if (app().allow_edit == 0) {
+        DestroyWindow(keyboard());
+        return 0;
+    }
+    click();
+    if (MessageBox(keyboard(), "Save new button configuration?", "Save",
+                   MB_YESNO | MB_ICONQUESTION) != IDNO)
+        write_data();
+    return 0;
+}
+
+int get_file_constr() {
+    const HWND dialog = dialog_window(dialog_file_choice);
+    CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 23, 10, 105, 180, dialog,
+                 id_file_list, mox::runner().hInst2);
+    DlgDirList(dialog, "*.KMF", id_file_list, 0, DDL_READWRITE);
+    return 0;
+}
+
+int get_file_kek(std::int16_t id) {
+    state& s = app();
+    const HWND dialog = dialog_window(dialog_file_choice);
+    if (id == id_open) {
+        std::string selected;
+        DlgDirSelect(dialog, selected, id_file_list);
+        if (!selected.empty()) {
+            s.ini_file = selected;
+            return 0;
+        }
+        MessageBox(dialog, "Please select a file", "Error", MB_OK | MB_ICONEXCLAMATION);
+        return 1;
+    }
+    if (id == id_new) {
+        s.new_file = 1;
+        return 0;
+    }
+    return 1;
+}
+
+int get_save_kek(std::int16_t id) {
+    state& s = app();
+    if (id != id_save) return 1;
+    // A DOS name has at most twelve characters.
+    s.ini_file = GetDlgItemText(dialog_window(dialog_new_file), id_new_name, 13);
+    mox::copy("DEFAULT.KMF", s.ini_file);
+    return 0;
+}
+
+int loading() {
+    return init();
 }
 
 } // namespace vk
