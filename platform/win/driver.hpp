@@ -14,29 +14,30 @@ namespace win {
 
 // Everything the window system knows about one window. Texts are Windows-1252.
 struct window_record {
-    HWND hwnd;
-    HWND parent;             // null for a top-level window
-    HINSTANCE instance;
-    std::string class_name;  // as created: "BorDlg_Gray", "#32770" (plain dialog), "BUTTON", ...
-    std::string text;
+    HWND hwnd{};
+    HWND parent{}; // null for a top-level window
+    HINSTANCE instance{};
+    std::string class_name{}; // as created: "BorDlg_Gray", "#32770" (plain dialog), "BUTTON", ...
+    std::string text{};
     DWORD style = 0;
-    int id = 0;              // control id; for a dialog, its template number
-    RECT rect;               // top-level: frame in screen coordinates; child: in parent's client area
-    bool visible = false;    // its own WS_VISIBLE, whatever its parent's
-    int check = 0;           // radio buttons
-    std::vector<std::string> items; // list boxes
-    int selection = -1;      // list boxes
+    int id = 0;           // control id; for a dialog, its template number
+    RECT rect{};          // top-level: frame in screen coordinates; child: in parent's client area
+    bool visible = false; // its own WS_VISIBLE, whatever its parent's
+    int check = 0;        // radio buttons
+    std::vector<std::string> items{}; // list boxes
+    int selection = -1;               // list boxes
     DialogProc proc = nullptr;
     int bitmap_id = 0;       // "BorBtn": the bitmap it shows, 0 for none
-    std::string font_name;   // dialogs: the template's font
+    std::string font_name{}; // dialogs: the template's font
     int font_points = 0;
 };
 
 class driver {
-public:
+  public:
     virtual ~driver() = default;
 
-    // A window record was created (parents before children) or destroyed (children first).
+    // A window record was created (parents before children) or destroyed (children first; the
+    // record can still be found during the call).
     virtual void created(const window_record&) {}
     virtual void destroyed(HWND) {}
     // The record's visibility, rectangle, text, check state or list changed.
@@ -76,8 +77,8 @@ const window_record* find_record(HWND hwnd);
 std::vector<HWND> all_windows();
 
 // Input, as the user gives it: queued for GetMessage and dispatched by IsDialogMessage.
-void post_click(HWND control);    // a button (push, radio, "BorBtn") pressed and released
-void post_close(HWND window);     // the close box or the system menu's Close
+void post_click(HWND control); // a button (push, radio, "BorBtn") pressed and released
+void post_close(HWND window);  // the close box or the system menu's Close
 void post_key(HWND focus, WPARAM virtual_key); // VK_RETURN, VK_ESCAPE, VK_SPACE on `focus`
 
 // What the user changed, told by a driver that pushes changes.
