@@ -69,7 +69,9 @@ struct ffblk {
     std::uint8_t ff_attrib = 0;
     std::int32_t ff_fsize = 0;
 
-    // Search state: the matching names, sorted when the search began, and the next one to yield.
+    // Search state: the folder searched and the matching names as the file system spells them,
+    // in the order of their program names, taken when the search began; the next one to yield.
+    std::string ff_folder;
     std::vector<std::string> ff_matches;
     std::size_t ff_next = 0;
 };

@@ -1,0 +1,60 @@
+#include "platform/rtl/cp1252.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(Cp1252, EveryByteSurvivesTheTripThroughUtf8) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    EXPECT_EQ(rtl::utf8_to_cp1252(rtl::cp1252_to_utf8(all)), all);
+}
+
+TEST(Cp1252, BytesBecomeTheirCharacters) {
+    struct {
+        const char* cp1252;
+        const char* utf8;
+    } const cases[] = {
+        // Windows-1252, UTF-8
+        {"\xA3", "\xC2\xA3"},         // pound sign
+        {"\xAC", "\xC2\xAC"},         // not sign
+        {"\x80", "\xE2\x82\xAC"},     // euro sign
+        {"\x9F", "\xC5\xB8"},         // Y with diaeresis
+        {"\x81", "\xC2\x81"},         // undefined: kept as its own value
+        {"\xFF", "\xC3\xBF"},         // y with diaeresis
+        {"a=\xA3\n", "a=\xC2\xA3\n"}, // ASCII passes through
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(rtl::cp1252_to_utf8(c.cp1252), c.utf8);
+        EXPECT_EQ(rtl::utf8_to_cp1252(c.utf8), c.cp1252);
+    }
+}
+
+TEST(Cp1252, WhatItCannotHoldBecomesQuestionMark) {
+    struct {
+        const char* name;
+        const char* utf8;
+        const char* cp1252;
+    } const cases[] = {
+        // name, UTF-8, Windows-1252
+        {"outside the code page", "a\xC4\x80z", "a?z"},
+        {"four-byte character", "\xF0\x9F\x98\x80!", "?!"},
+        {"U+0080, whose byte holds the euro", "\xC2\x80", "?"},
+        {"lone continuation byte", "\x80x", "?x"},
+        {"sequence cut short", "\xE2\x82x", "?x"},
+        {"sequence cut by the end", "x\xE2\x82", "x?"},
+        {"overlong two-byte form", "\xC0\xAF", "??"},
+        {"overlong three-byte form", "\xE0\x80\xAF", "?"},
+        {"surrogate", "\xED\xA0\x80", "?"},
+        {"invalid lead byte", "\xFF", "?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rtl::utf8_to_cp1252(c.utf8), c.cp1252);
+    }
+}
+
+} // namespace

@@ -1,0 +1,391 @@
+#include "platform/rtl/rtl.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A key map file as stored: four CR LF lines, 22 bytes, 'x' at byte 11.
+const std::string stored_lines = "head\r\n[s]\r\nx=1\r\ny=22\r\n";
+const std::string read_lines = "head\n[s]\nx=1\ny=22\n";
+
+// Each test runs in a fresh folder of its own, which is also the current folder, so that bare
+// names are looked up the way the program looks them up.
+class RtlTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string name = (fs::temp_directory_path() / "rtl_test_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
+        folder_ = name;
+        previous_ = fs::current_path();
+        fs::current_path(folder_);
+    }
+
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::remove_all(folder_);
+    }
+
+    static void put(const std::string& name, const std::string& bytes) {
+        std::ofstream(name, std::ios::binary) << bytes;
+    }
+
+    static std::string get(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    static int open_stored(const std::string& bytes, int flags = O_RDONLY) {
+        put("f.kmf", bytes);
+        return rtl::open("f.kmf", flags);
+    }
+
+    fs::path folder_;
+    fs::path previous_;
+};
+
+std::string read_all(int handle, unsigned chunk) {
+    std::string text;
+    std::vector<char> buf(chunk);
+    for (int n; (n = rtl::read(handle, buf.data(), chunk)) > 0;) text.append(buf.data(), n);
+    return text;
+}
+
+TEST_F(RtlTest, TextModeReadCountsStoredBytes) {
+    const int h = open_stored(stored_lines);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(rtl::filelength(h), 22);
+
+    struct {
+        long at;
+        char delivered;
+        long after;
+    } const cases[] = {
+        // at, delivered, position after
+        {0, 'h', 1},    {4, '\n', 6}, // a one-byte read on the CR takes the whole pair
+        {11, 'x', 12},  {5, '\n', 6}, // the LF of a pair on its own
+        {20, '\n', 22},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        ASSERT_EQ(rtl::lseek(h, c.at, SEEK_SET), c.at);
+        char ch = 0;
+        ASSERT_EQ(rtl::read(h, &ch, 1), 1);
+        EXPECT_EQ(ch, c.delivered);
+        EXPECT_EQ(rtl::tell(h), c.after);
+    }
+
+    ASSERT_EQ(rtl::lseek(h, 0, SEEK_SET), 0);
+    EXPECT_EQ(read_all(h, 100), read_lines);
+    EXPECT_EQ(rtl::tell(h), 22);
+    EXPECT_EQ(rtl::eof(h), 1);
+    EXPECT_EQ(rtl::lseek(h, -11, SEEK_END), 11);
+    EXPECT_EQ(rtl::eof(h), 0);
+    EXPECT_EQ(rtl::close(h), 0);
+}
+
+TEST_F(RtlTest, TextModeReadTranslatesOnlyWholePairs) {
+    struct {
+        const char* name;
+        std::string stored;
+        std::string delivered;
+    } const cases[] = {
+        // name, stored, delivered
+        {"lone CR", "a\rb", "a\rb"},
+        {"CR at the end", "a\r", "a\r"},
+        {"CR CR LF", "\r\r\n", "\r\n"},
+        {"LF alone", "a\nb", "a\nb"},
+        {"pairs back to back", "\r\n\r\n", "\n\n"},
+    };
+    for (const auto& c : cases) {
+        for (unsigned chunk : {1u, 2u, 64u}) {
+            SCOPED_TRACE(std::string(c.name) + " in reads of " + std::to_string(chunk));
+            const int h = open_stored(c.stored);
+            ASSERT_GE(h, 0);
+            EXPECT_EQ(read_all(h, chunk), c.delivered);
+            EXPECT_EQ(rtl::tell(h), static_cast<long>(c.stored.size()));
+            rtl::close(h);
+        }
+    }
+}
+
+// Large reads go by blocks; whatever the read sizes, every CR LF pair, also one that straddles
+// a block, comes out as one line feed and the position stays on the stored bytes consumed.
+TEST_F(RtlTest, TextModeLargeReadsKeepPositionOnStoredBytes) {
+    std::string stored;
+    std::string expected;
+    for (int i = 0; stored.size() < 600000; ++i) {
+        const std::string word(i % 7 + 1, static_cast<char>('a' + i % 26));
+        stored += word + "\r\n";
+        expected += word + "\n";
+    }
+    const int h = open_stored(stored);
+    ASSERT_GE(h, 0);
+    std::string got;
+    std::vector<char> buf(140000);
+    for (unsigned chunk : {1u, 3u, 65535u, 65536u, 65537u, 140000u, 140000u}) {
+        SCOPED_TRACE(chunk);
+        const int n = rtl::read(h, buf.data(), chunk);
+        ASSERT_EQ(n, static_cast<int>(chunk));
+        got.append(buf.data(), n);
+        const auto line_feeds = std::count(got.begin(), got.end(), '\n');
+        EXPECT_EQ(rtl::tell(h), static_cast<long>(got.size() + line_feeds));
+    }
+    got += read_all(h, 65536);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(rtl::eof(h), 1);
+    rtl::close(h);
+}
+
+TEST_F(RtlTest, WriteStoresLineFeedAsPairInTextModeOnly) {
+    const int h = rtl::open("w.kmf", O_WRONLY | O_CREAT | O_TRUNC | rtl::O_TEXT);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(rtl::write(h, "x=1\ny=2\n", 8), 8);
+    EXPECT_EQ(rtl::tell(h), 10);
+    EXPECT_EQ(rtl::setmode(h, rtl::O_BINARY), rtl::O_TEXT);
+    EXPECT_EQ(rtl::write(h, "z\n", 2), 2);
+    EXPECT_EQ(rtl::setmode(h, rtl::O_TEXT), rtl::O_BINARY);
+    EXPECT_EQ(rtl::write(h, "\n", 1), 1);
+    EXPECT_EQ(rtl::filelength(h), 14);
+    EXPECT_EQ(rtl::setmode(h, 0), -1);
+    EXPECT_EQ(errno, EINVAL);
+    rtl::close(h);
+    EXPECT_EQ(get("w.kmf"), "x=1\r\ny=2\r\nz\n\r\n");
+}
+
+TEST_F(RtlTest, BinaryHandleMovesStoredBytesUnchanged) {
+    const int h = open_stored(stored_lines, O_RDWR | rtl::O_BINARY);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(read_all(h, 5), stored_lines);
+    ASSERT_EQ(rtl::lseek(h, 0, SEEK_SET), 0);
+    EXPECT_EQ(rtl::write(h, "H\r", 2), 2);
+    rtl::close(h);
+    EXPECT_EQ(get("f.kmf"), "H\rad\r\n[s]\r\nx=1\r\ny=22\r\n");
+}
+
+TEST_F(RtlTest, ChsizeShortensAndZeroExtends) {
+    const int h = open_stored(stored_lines, O_RDWR);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(rtl::chsize(h, 11), 0);
+    EXPECT_EQ(rtl::filelength(h), 11);
+    EXPECT_EQ(get("f.kmf"), "head\r\n[s]\r\n");
+    EXPECT_EQ(rtl::chsize(h, 14), 0);
+    EXPECT_EQ(rtl::filelength(h), 14);
+    EXPECT_EQ(get("f.kmf"), std::string("head\r\n[s]\r\n\0\0\0", 14));
+    EXPECT_EQ(rtl::chsize(h, -1), -1);
+    rtl::close(h);
+}
+
+TEST_F(RtlTest, BadHandlesFailWithEbadf) {
+    const int closed = open_stored("x");
+    ASSERT_GE(closed, 0);
+    ASSERT_EQ(rtl::close(closed), 0);
+    using call = long (*)(int);
+    const call calls[] = {
+        [](int h) -> long {
+            char buf[4];
+            return rtl::read(h, buf, 4);
+        },
+        [](int h) -> long { return rtl::write(h, "ab", 2); },
+        [](int h) -> long { return rtl::close(h); },
+        [](int h) { return rtl::lseek(h, 0, SEEK_SET); },
+        [](int h) { return rtl::tell(h); },
+        [](int h) -> long { return rtl::eof(h); },
+        [](int h) { return rtl::filelength(h); },
+        [](int h) -> long { return rtl::chsize(h, 0); },
+        [](int h) -> long { return rtl::setmode(h, rtl::O_BINARY); },
+    };
+    for (int h : {-1, closed, 1000, INT_MAX}) {
+        for (std::size_t i = 0; i < std::size(calls); ++i) {
+            SCOPED_TRACE("handle " + std::to_string(h) + ", call " + std::to_string(i));
+            errno = 0;
+            EXPECT_EQ(calls[i](h), -1);
+            EXPECT_EQ(errno, EBADF);
+        }
+    }
+}
+
+TEST_F(RtlTest, HandlesAreSmallNumbersAndFreedOnesComeBack) {
+    put("a", "a");
+    const int first = rtl::open("a", O_RDONLY);
+    const int second = rtl::open("a", O_RDONLY);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    EXPECT_NE(first, second);
+    EXPECT_LT(second, 100);
+    rtl::close(first);
+    EXPECT_EQ(rtl::open("a", O_RDONLY), first);
+    rtl::close(first);
+    rtl::close(second);
+}
+
+TEST_F(RtlTest, OpenFailuresSetErrno) {
+    fs::create_directory("dir");
+    struct {
+        const char* name;
+        int flags;
+        int error;
+    } const cases[] = {
+        // name, flags, errno
+        {"missing.kmf", O_RDONLY, ENOENT},
+        {"missing.kmf", O_WRONLY | O_TRUNC, ENOENT},
+        {"nodir/a.kmf", O_WRONLY | O_CREAT, ENOENT},
+        {"dir", O_RDONLY, EISDIR},
+        {"", O_RDONLY, ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errno = 0;
+        EXPECT_EQ(rtl::open(c.name, c.flags), -1);
+        EXPECT_EQ(errno, c.error);
+    }
+    EXPECT_FALSE(fs::exists("missing.kmf"));
+}
+
+// Which file a name reaches, with the files that exist in the folder.
+TEST_F(RtlTest, NamesAreLookedUpIgnoringCase) {
+    struct {
+        std::vector<std::string> files;
+        const char* name;
+        const char* reached;
+    } const cases[] = {
+        // files present, name opened, file reached
+        {{"default.kmf"}, "DEFAULT.KMF", "default.kmf"},
+        {{"default.kmf", "DEFAULT.KMF"}, "DEFAULT.KMF", "DEFAULT.KMF"},
+        {{"default.kmf", "Default.kmf"}, "DEFAULT.KMF", "Default.kmf"},
+        {{"sub/Keys.Kmf"}, "sub/KEYS.KMF", "sub/Keys.Kmf"},
+        {{"\xC2\xA3.kmf"}, "\xA3.KMF", "\xC2\xA3.kmf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directory("sub");
+        for (const auto& file : c.files) put(file, file);
+        const int h = rtl::open(c.name, O_RDONLY | rtl::O_BINARY);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(read_all(h, 64), c.reached);
+        rtl::close(h);
+        fs::remove_all("sub");
+        for (const auto& file : c.files) fs::remove(file);
+    }
+}
+
+TEST_F(RtlTest, CreatingUsesAnExistingMatchElseTheNameAsGiven) {
+    put("default.kmf", "old");
+    int h = rtl::open("DEFAULT.KMF", O_WRONLY | O_CREAT | O_TRUNC);
+    ASSERT_GE(h, 0);
+    rtl::close(h);
+    EXPECT_EQ(get("default.kmf"), "");
+
+    h = rtl::open("New.KMF", O_WRONLY | O_CREAT);
+    ASSERT_GE(h, 0);
+    rtl::close(h);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"New.KMF", "default.kmf"}));
+}
+
+TEST_F(RtlTest, ChmodAddsOrRemovesWritePermission) {
+    put("keys.kmf", "");
+    fs::permissions("keys.kmf", fs::perms(0664));
+    const auto mode = [] { return fs::status("keys.kmf").permissions(); };
+    EXPECT_EQ(rtl::chmod("KEYS.KMF", S_IREAD), 0);
+    EXPECT_EQ(mode(), fs::perms(0444));
+    EXPECT_EQ(rtl::chmod("keys.kmf", S_IREAD | S_IWRITE), 0);
+    EXPECT_EQ(mode(), fs::perms(0644));
+    errno = 0;
+    EXPECT_EQ(rtl::chmod("missing.kmf", S_IWRITE), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+std::vector<std::string> search(const std::string& pattern, int attrib = rtl::FA_NORMAL) {
+    std::vector<std::string> names;
+    rtl::ffblk block;
+    for (int r = rtl::findfirst(pattern, &block, attrib); r == 0; r = rtl::findnext(&block))
+        names.push_back(block.ff_name);
+    return names;
+}
+
+// The order is that of the names as the program sees them, whatever the folder's own order.
+TEST_F(RtlTest, FindfirstListsMatchingOrdinaryFilesInByteOrder) {
+    fs::create_directory("sub");
+    for (const char* file :
+         {"c.KmF", "x22.kmf", "b.kmf", "A.KMF", "notes.txt", ".hidden.kmf", "x1.kmf",
+          "sub/Inner.kmf", "\xC2\xA3.kmf", "\xC3\xA9.kmf", "\xE2\x82\xAC.kmf"})
+        put(file, "");
+    fs::create_directory("dir.kmf");
+    using names = std::vector<std::string>;
+    struct {
+        const char* pattern;
+        int attrib;
+        names found;
+    } const cases[] = {
+        // pattern, attributes, names yielded
+        {"*.KMF",
+         0,
+         {"A.KMF", "b.kmf", "c.KmF", "x1.kmf", "x22.kmf", "\x80.kmf", "\xA3.kmf", "\xE9.kmf"}},
+        {"?.kmf", 0, {"A.KMF", "b.kmf", "c.KmF", "\x80.kmf", "\xA3.kmf", "\xE9.kmf"}},
+        {"X?.KMF", 0, {"x1.kmf"}},
+        {"x*2*", 0, {"x22.kmf"}},
+        {"*",
+         0,
+         {"A.KMF", "b.kmf", "c.KmF", "notes.txt", "x1.kmf", "x22.kmf", "\x80.kmf", "\xA3.kmf",
+          "\xE9.kmf"}},
+        {"sub/*.KMF", 0, {"Inner.kmf"}},
+        {"*.kmf?", 0, {}},
+        {"nothing*", 0, {}},
+        {"missing/*", 0, {}},
+        {".*", rtl::FA_HIDDEN, {".hidden.kmf"}},
+        {"d*", rtl::FA_DIREC, {"dir.kmf"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(search(c.pattern, c.attrib), c.found);
+    }
+}
+
+TEST_F(RtlTest, FindSearchIsASnapshotAndEndsKeepingTheLastName) {
+    put("a.kmf", "1234");
+    put("b.kmf", "");
+    rtl::ffblk block;
+    errno = 0;
+    EXPECT_EQ(rtl::findfirst("*.kmf", &block, 0), 0);
+    EXPECT_EQ(block.ff_name, "a.kmf");
+    EXPECT_EQ(block.ff_fsize, 4);
+    put("aa.kmf", "");
+    EXPECT_EQ(rtl::findnext(&block), 0);
+    EXPECT_EQ(block.ff_name, "b.kmf");
+    EXPECT_EQ(rtl::findnext(&block), -1);
+    EXPECT_EQ(block.ff_name, "b.kmf");
+    EXPECT_EQ(rtl::findnext(&block), -1);
+
+    errno = 0;
+    EXPECT_EQ(rtl::findfirst("*.txt", &block, 0), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(Itoa, WritesDecimal) {
+    struct {
+        int value;
+        const char* text;
+    } const cases[] = {
+        {0, "0"}, {7, "7"}, {-40, "-40"}, {32767, "32767"}, {INT_MIN, "-2147483648"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rtl::itoa(c.value), c.text);
+}
+
+} // namespace
