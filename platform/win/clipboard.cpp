@@ -37,9 +37,11 @@ std::string text_in(HGLOBAL block) {
 
 } // namespace
 
-BOOL OpenClipboard(HWND owner) {
+// The owner only names who holds the clipboard open; nothing is sent to it, so a window that is
+// gone does not keep the text from the clipboard.
+BOOL OpenClipboard(HWND) {
     detail::clipboard_state& clipboard = sys().clipboard;
-    if (clipboard.open || (owner && !detail::live(owner))) return FALSE;
+    if (clipboard.open) return FALSE;
     clipboard.open = true;
     clipboard.changed = false;
     return TRUE;

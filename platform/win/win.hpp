@@ -93,7 +93,7 @@ BOOL DlgDirSelect(HWND dialog, std::string& selection, int list_id);
 
 // ---- Clipboard and global memory ------------------------------------------------------------
 
-// Returns TRUE when the clipboard was free and is now open for `owner`.
+// Returns TRUE when the clipboard was free and is now open for `owner` (any handle or none).
 BOOL OpenClipboard(HWND owner);
 
 // Returns TRUE after dropping everything the clipboard held; FALSE when it is not open.
