@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "mox/charropp.hpp"
 #include "mox/mox.hpp"
 #include "mox/moxdialg.hpp"
+#include "platform/rtl/cp1252.hpp"
 #include "platform/rtl/rtl.hpp"
 #include "platform/win/win.hpp"
 
@@ -405,18 +407,19 @@ std::string layout_text() {
     return text;
 }
 
-// The file a name stands for, found as the run-time library finds it: the exact name, else the
-// one entry of its folder that matches ignoring case. Empty when there is none.
+// The file system's path of the existing file `name`, found as the run-time library finds it:
+// the exact name, else the first entry of its folder that matches ignoring case. Empty when
+// there is none.
 std::filesystem::path existing_file(const std::string& name) {
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path path(name);
-    if (name.empty() || path.filename().empty()) return {};
-    if (fs::exists(path, error)) return path;
+    const fs::path path(rtl::cp1252_to_utf8(name));
+    if (name.empty() || !path.has_filename()) return {};
+    if (fs::symlink_status(path, error).type() != fs::file_type::not_found) return path;
     if (name.find_first_of("*?") != std::string::npos) return {};
     rtl::ffblk block;
     if (rtl::findfirst(name, &block, rtl::FA_NORMAL) != 0) return {};
-    return path.parent_path() / block.ff_name;
+    return path.parent_path() / rtl::cp1252_to_utf8(block.ff_name);
 }
 
 // A file is replaced only when it may be written: its owner's write permission is the DOS
@@ -426,37 +429,52 @@ bool may_replace(const std::filesystem::path& file, struct stat& info) {
            (info.st_mode & S_IWUSR) != 0 && ::access(file.c_str(), W_OK) == 0;
 }
 
-bool flush_to_disk(const std::filesystem::path& path, int flags) {
-    const int fd = ::open(path.c_str(), flags);
-    if (fd < 0) return false;
-    const bool flushed = ::fsync(fd) == 0;
-    ::close(fd);
-    return flushed;
+// The bytes a text-mode write stores for `text`: each line feed as CR LF.
+std::string stored_form(std::string_view text) {
+    std::string stored;
+    stored.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        if (c == '\n') stored += '\r';
+        stored += c;
+    }
+    return stored;
 }
 
-// Writes `text` in text mode to a new file in `folder`; returns its path, or empty.
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Makes a new file in `folder` holding `bytes` on disk, with the permissions and (where allowed)
+// the owner of `like`; returns its path, or empty.
 std::filesystem::path write_temporary(const std::filesystem::path& folder,
-                                      const std::filesystem::path& target, std::string_view text) {
-    const std::string stem = "~" + target.filename().string() + "." + std::to_string(::getpid());
+                                      const std::filesystem::path& target, const struct stat& like,
+                                      std::string_view bytes) {
+    const std::string stem = ".~" + target.filename().string() + "." + std::to_string(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::filesystem::path temp = folder / (stem + "." + std::to_string(attempt));
-        const int handle =
-            rtl::open(temp.string(), O_WRONLY | O_CREAT | O_EXCL | rtl::O_TEXT, S_IREAD | S_IWRITE);
-        if (handle < 0) {
-            if (errno == EEXIST) continue;
-            return {};
-        }
-        const bool written = mox::swrite(handle, text) == static_cast<int>(text.size());
-        const bool closed = rtl::close(handle) == 0;
-        if (written && closed && flush_to_disk(temp, O_RDONLY)) return temp;
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return {};
+        // Keeping the owner only works for a privileged user; the permissions always do.
+        [[maybe_unused]] const int owner_kept = ::fchown(fd, like.st_uid, like.st_gid);
+        const bool done =
+            write_all(fd, bytes) && ::fchmod(fd, like.st_mode & 07777) == 0 && ::fsync(fd) == 0;
+        if (::close(fd) == 0 && done) return temp;
         ::unlink(temp.c_str());
         return {};
     }
     return {};
 }
 
-// Replaces the existing file `name` whole by `text`, so a failure at any point leaves the old
-// contents in place. Returns false when the file is missing or cannot be replaced.
+// Replaces the existing file `name` whole by `text` as a text-mode write would store it, so
+// that a failure at any point leaves the old contents in place. Returns false when the file is
+// missing or cannot be replaced.
 bool replace_file(const std::string& name, std::string_view text) {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -466,16 +484,18 @@ bool replace_file(const std::string& name, std::string_view text) {
     struct stat info {};
     if (error || !may_replace(target, info)) return false;
     const fs::path folder = target.parent_path();
-    const fs::path temp = write_temporary(folder, target, text);
+    const fs::path temp = write_temporary(folder, target, info, stored_form(text));
     if (temp.empty()) return false;
-    // Keeping the owner is only possible for a privileged user; the permissions always are.
-    [[maybe_unused]] const int owner_kept = ::chown(temp.c_str(), info.st_uid, info.st_gid);
-    if (::chmod(temp.c_str(), info.st_mode & 07777) != 0 ||
-        ::rename(temp.c_str(), target.c_str()) != 0) {
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
     }
-    flush_to_disk(folder, O_RDONLY | O_DIRECTORY);
+    // The rename itself reaches the disk with the folder.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
     return true;
 }
 

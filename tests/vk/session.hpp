@@ -1,0 +1,100 @@
+// A whole run of the keyboard on the in-memory screen, in a folder of its own made for the test,
+// with a fresh keyboard state, a fresh dialog runner and the template layout "DEFAULT.KMF".
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "mox/moxdialg.hpp"
+#include "platform/memory/memory.hpp"
+#include "platform/win/win.hpp"
+#include "resources/resources.hpp"
+#include "vk/vk.hpp"
+
+namespace vk_test {
+
+namespace fs = std::filesystem;
+
+inline std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_bytes(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The layout shipped with the program.
+inline fs::path default_layout() {
+    return fs::path(VK_RESOURCES) / "DEFAULT.KMF";
+}
+
+class session : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home_ = fs::current_path();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::temp_directory_path() / ("vk_test_" + std::to_string(::getpid()) + "_" +
+                                               info->test_suite_name() + "_" + info->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        fs::current_path(folder_);
+        if (fs::exists(default_layout())) fs::copy_file(default_layout(), folder_ / "DEFAULT.KMF");
+        vk::app() = vk::state{};
+        mox::runner() = mox::runner_state{};
+        screen_ = std::make_unique<win::memory::screen>();
+        screen_->on_script_exhausted = [](const std::string& message) { ADD_FAILURE() << message; };
+    }
+
+    void TearDown() override {
+        screen_.reset();
+        fs::current_path(home_);
+        std::error_code ignored;
+        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(folder_, ignored);
+    }
+
+    // Runs the program from start to end with the script given so far.
+    int run() {
+        const win::HINSTANCE instance = win::RegisterModule(resources::program_resources());
+        return vk::WinMain(instance, win::HINSTANCE{}, "", win::SW_SHOWNORMAL);
+    }
+
+    win::memory::script& user() { return screen_->user; }
+    win::memory::screen& screen() { return *screen_; }
+    const fs::path& folder() const { return folder_; }
+
+    // The user picks `file` in the file choice dialog and opens it.
+    win::memory::script& open(const std::string& file) {
+        return user()
+            .pick(vk::dialog_file_choice, vk::id_file_list, file)
+            .click(vk::dialog_file_choice, vk::id_open);
+    }
+
+    // The user closes the keyboard and answers the save question with `answer`.
+    win::memory::script& close_keyboard(int answer) {
+        return user().close(vk::dialog_keyboard).answer(answer);
+    }
+
+    // How often the click sound was asked for so far.
+    int clicks() const {
+        int n = 0;
+        for (const auto& sound : screen_->sounds) n += sound.name == "KEYHIT.WAV";
+        return n;
+    }
+
+  private:
+    fs::path home_;
+    fs::path folder_;
+    std::unique_ptr<win::memory::screen> screen_;
+};
+
+} // namespace vk_test

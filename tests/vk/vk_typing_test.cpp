@@ -1,0 +1,161 @@
+// Typing on the keyboard: what each sequence of clicks composes, the Caps Lock caption as the
+// modifier indicator, the clipboard, and the sound of each key.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/vk/session.hpp"
+
+namespace {
+
+using namespace vk_test;
+
+constexpr int esc = -1; // Esc in the keyboard window: a command code without a role
+constexpr const char* hint = "Click on 'Copy Text' to send text to clipboard.";
+
+using typing = session;
+
+TEST_F(typing, click_sequences) {
+    const struct {
+        const char* what;
+        std::vector<int> clicks;
+        std::string text;      // shown in the text area
+        std::string caps;      // the Caps Lock caption
+        const char* clipboard; // null: never written
+        int sounds;
+    } cases[] = {
+        // what                               clicks                 text        caps   clip  snd
+        {"a key replaces the hint", {38}, "a", "Caps Lock", nullptr, 1},
+        {"Shift acts on the next key only", {68, 38, 39}, "Ab", "Caps Lock  ", nullptr, 3},
+        {"Shift twice cancels it", {68, 26, 38}, "a", "Caps Lock  ", nullptr, 3},
+        {"Caps Lock acts on letters only", {53, 38, 57}, "A1", "Caps Lock x", nullptr, 3},
+        {"Shift under Caps Lock ends both", {53, 68, 38, 39}, "Ab", "Caps Lock  ", nullptr, 4},
+        {"Caps Lock twice", {53, 53, 38}, "a", "Caps Lock  ", nullptr, 3},
+        {"Copy Text uses up Shift", {38, 68, 28, 38}, "aa", "Caps Lock  ", "a", 3},
+        {"Tab and Enter", {38, 52, 49, 39}, "a     \nb", "Caps Lock", nullptr, 4},
+        {"shifted British signs",
+         {68, 59, 68, 56, 68, 76, 68, 58, 68, 73, 68, 69, 68, 54},
+         "\xA3\xAC&\"~|@",
+         "Caps Lock  ",
+         nullptr,
+         14},
+        {"plain signs",
+         {56, 69, 50, 51, 54, 55, 70, 71, 72, 65, 66, 74},
+         "`\\[]';,./-= ",
+         "Caps Lock",
+         nullptr,
+         12},
+        {"Back Space on an empty text clears the hint", {67}, "", "Caps Lock", nullptr, 1},
+        {"Back Space removes the last character", {38, 39, 67}, "a", "Caps Lock", nullptr, 3},
+        {"Clear String is silent", {38, 78, 39}, "b", "Caps Lock", nullptr, 2},
+        {"copying nothing", {28}, hint, "Caps Lock", "", 0},
+        {"copying a line break", {38, 49, 39, 28}, "a\nb", "Caps Lock", "a\nb", 3},
+        {"a command without a role uses up Shift",
+         {38, 68, esc, 38},
+         "aa",
+         "Caps Lock  ",
+         nullptr,
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vk::app() = vk::state{};
+        mox::runner() = mox::runner_state{};
+        screen().clipboard_writes = 0;
+        screen().sounds.clear();
+        open("DEFAULT.KMF");
+        for (int id : c.clicks)
+            if (id == esc)
+                user().press_escape(vk::dialog_keyboard);
+            else
+                user().click(vk::dialog_keyboard, id);
+        user().then([&](win::memory::screen& s) {
+            EXPECT_EQ(s.text(vk::dialog_keyboard, vk::id_textarea), c.text);
+            EXPECT_EQ(s.text(vk::dialog_keyboard, vk::id_capsl), c.caps);
+            if (c.clipboard) {
+                EXPECT_EQ(s.clipboard_writes, 1);
+                EXPECT_EQ(s.clipboard, c.clipboard);
+            } else {
+                EXPECT_EQ(s.clipboard_writes, 0);
+            }
+            EXPECT_EQ(clicks(), c.sounds);
+        });
+        close_keyboard(win::IDNO);
+        run();
+    }
+}
+
+TEST_F(typing, copied_until_the_next_command) {
+    open("DEFAULT.KMF")
+        .then([](win::memory::screen& s) {
+            EXPECT_EQ(s.text(vk::dialog_keyboard, vk::id_copy), "Copy Text");
+            EXPECT_EQ(s.text(vk::dialog_keyboard, vk::id_textarea), hint);
+        })
+        .click(vk::dialog_keyboard, 38)
+        .click(vk::dialog_keyboard, vk::id_copy)
+        .then([](win::memory::screen& s) {
+            EXPECT_EQ(s.text(vk::dialog_keyboard, vk::id_copy), "Copied");
+        })
+        .press_escape(vk::dialog_keyboard)
+        .then([](win::memory::screen& s) {
+            EXPECT_EQ(s.text(vk::dialog_keyboard, vk::id_copy), "Copy Text");
+            EXPECT_EQ(s.text(vk::dialog_keyboard, vk::id_textarea), "a");
+        });
+    close_keyboard(win::IDNO);
+    run();
+}
+
+// The text area is read back with room for 499 characters before each key, so typing on past
+// that length keeps cutting the text back before the new output is added.
+TEST_F(typing, text_is_cut_at_499_characters) {
+    open("DEFAULT.KMF");
+    for (int i = 0; i < 499; ++i) user().click(vk::dialog_keyboard, 38);
+    user()
+        .click(vk::dialog_keyboard, 52) // Tab: 499 + 5
+        .then([](win::memory::screen& s) {
+            EXPECT_EQ(s.text(vk::dialog_keyboard, vk::id_textarea),
+                      std::string(499, 'a') + "     ");
+        })
+        .click(vk::dialog_keyboard, vk::id_copy)
+        .then(
+            [](win::memory::screen& s) { EXPECT_EQ(s.clipboard, std::string(499, 'a') + "     "); })
+        .click(vk::dialog_keyboard, 39)
+        .then([](win::memory::screen& s) {
+            EXPECT_EQ(s.text(vk::dialog_keyboard, vk::id_textarea), std::string(499, 'a') + "b");
+        });
+    close_keyboard(win::IDNO);
+    run();
+}
+
+TEST_F(typing, about_box) {
+    open("DEFAULT.KMF").click(vk::dialog_keyboard, vk::id_about).answer(win::IDOK);
+    close_keyboard(win::IDNO);
+    run();
+    ASSERT_EQ(screen().message_boxes.size(), 2u); // About, then the save question
+    const auto& about = screen().message_boxes[0];
+    EXPECT_EQ(about.text, "     Quillomar Virtual Keyboard V1.3.\n\n");
+    EXPECT_EQ(about.caption, "About...");
+    EXPECT_EQ(about.style, win::MB_OK);
+    EXPECT_EQ(about.owner, screen().dialog(vk::dialog_keyboard));
+    EXPECT_EQ(clicks(), 2); // About, then closing
+}
+
+TEST_F(typing, key_table) {
+    vk::getdata();
+    const vk::state& s = vk::app();
+    for (int id = 27; id <= 37; ++id) EXPECT_EQ(s.button_meaning[id], "") << id;
+    EXPECT_EQ(s.button_meaning[48], "");
+    for (int id : {29, 30, 31, 32, 33, 34, 36, 37}) EXPECT_EQ(s.section[id], "[]") << id;
+    EXPECT_EQ(s.button_meaning[76], "7  &&");
+    EXPECT_EQ(s.button_meaning[59], "3  \xA3");
+    EXPECT_EQ(s.button_meaning[56], "`  \xAC");
+    // Every key with a caption types something, except the keys with a role of their own.
+    for (int id = 10; id < vk::table_size; ++id) {
+        SCOPED_TRACE(id);
+        const bool has_role = id == 26 || id == 53 || id == 67 || id == 68 || id == 75 || id == 78;
+        EXPECT_EQ(vk::output_of(static_cast<std::int16_t>(id)) != nullptr,
+                  !s.button_meaning[id].empty() && !has_role);
+    }
+}
+
+} // namespace
