@@ -25,20 +25,23 @@ int compare_strings(std::string_view string1, std::string_view string2);
 int swrite(int handle, std::string_view text);
 
 // Returns 0 after copying file `filename1` to `filename2` (created or emptied), or -1. A copy of
-// a file onto itself, also under another letter case, leaves it untouched and returns 0.
+// a file onto itself, also under another letter case or another path, leaves it untouched and
+// returns 0.
 int copy(std::string_view filename1, std::string_view filename2);
 
 // ---- Line-based lookups in a file open in text mode -----------------------------------------
 
 // Returns the position of the first byte after the line that holds exactly `string1`, or -1.
-// The first line of the file is never looked at.
+// The first line of the file is never looked at, and a section line that ends the file counts as
+// missing.
 std::int32_t get_section_pos(int handle, std::string_view string1);
 
-// Returns 1 when a line begins with `string1` followed by "=", else 0.
+// Returns 1 when a line begins with `string1` followed by "=" that is not the file's last byte,
+// else 0.
 int label_exists(int handle, std::string_view string1);
 
-// Returns the value behind `string1` and "=" on the first such line from `pos` on; empty when
-// there is none.
+// Returns the value behind `string1` and "=" on the first such line from the line that begins at
+// `pos` (the first line for `pos` 0 or less); empty when there is none.
 std::string get_variable_in_section(int handle, std::int32_t pos, std::string_view string1);
 
 // ---- File enumeration, pause, string cutting ------------------------------------------------
@@ -56,7 +59,8 @@ std::int16_t no_files(std::string_view ext);
 // for an unknown name); empty when nothing matches `ext`.
 std::string find_next_file(std::string_view filename2, std::string_view ext);
 
-// Returns the name of the file at position `file` in search order; empty when nothing matches.
+// Returns the name of the file at position `file` in search order; empty when no file has that
+// position.
 std::string find_file_no(std::int16_t file, std::string_view ext);
 
 // Returns the position of the file named `file_nam` in search order, or the number of matching
