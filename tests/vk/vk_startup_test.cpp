@@ -1,0 +1,238 @@
+// Start-up and shutdown: choosing or creating a key map file, the messages when it cannot be
+// opened or saved, and the save question on closing.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "tests/vk/session.hpp"
+
+namespace {
+
+using namespace vk_test;
+
+using startup = session;
+
+std::vector<std::string> folder_entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(startup, list_shows_the_key_map_files_and_open_needs_a_choice) {
+    write_bytes(folder() / "b.kmf", read_bytes(default_layout()));
+    write_bytes(folder() / "A.KMF", read_bytes(default_layout()));
+    write_bytes(folder() / "notes.txt", "");
+    fs::create_directory(folder() / "folder.KMF");
+    user()
+        .then([](win::memory::screen& s) {
+            const win::window_record* list = s.control(vk::dialog_file_choice, vk::id_file_list);
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->items, (std::vector<std::string>{"A.KMF", "DEFAULT.KMF", "b.kmf"}));
+            EXPECT_EQ(list->rect, (win::RECT{23, 10, 23 + 105, 10 + 180}));
+        })
+        .click(vk::dialog_file_choice, vk::id_open)
+        .answer(win::IDOK)
+        .then([](win::memory::screen& s) {
+            ASSERT_EQ(s.message_boxes.size(), 1u);
+            const auto& warning = s.message_boxes[0];
+            EXPECT_EQ(warning.text, "Please select a file");
+            EXPECT_EQ(warning.caption, "Error");
+            EXPECT_EQ(warning.style, win::MB_OK | win::MB_ICONEXCLAMATION);
+            EXPECT_EQ(warning.owner, s.dialog(vk::dialog_file_choice));
+            EXPECT_TRUE(s.visible(vk::dialog_file_choice, 0));
+        });
+    open("b.kmf").then([](win::memory::screen& s) {
+        EXPECT_FALSE(s.dialog(vk::dialog_file_choice));
+        EXPECT_TRUE(s.visible(vk::dialog_keyboard, 0));
+    });
+    close_keyboard(win::IDNO);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(vk::app().ini_file, "b.kmf");
+}
+
+// A failed "Open" takes no name, so closing the list afterwards still opens the default layout.
+TEST_F(startup, close_box_opens_the_default_layout) {
+    user()
+        .click(vk::dialog_file_choice, vk::id_open)
+        .answer(win::IDOK)
+        .close(vk::dialog_file_choice)
+        .then([](win::memory::screen& s) {
+            EXPECT_EQ(s.rect(vk::dialog_keyboard, 0), (win::RECT{40, 40, 40 + 898, 40 + 348}));
+        });
+    close_keyboard(win::IDNO);
+    run();
+    EXPECT_EQ(vk::app().ini_file, "DEFAULT.KMF");
+    EXPECT_EQ(vk::app().new_file, 0);
+}
+
+TEST_F(startup, new_file_is_a_copy_of_the_default_that_opens_editable) {
+    user()
+        .click(vk::dialog_file_choice, vk::id_new)
+        .then([](win::memory::screen& s) {
+            EXPECT_EQ(s.text(vk::dialog_new_file, vk::id_new_name), ".KMF");
+        })
+        .type(vk::dialog_new_file, vk::id_new_name, "MYKEYS.KMF")
+        .click(vk::dialog_new_file, vk::id_save)
+        .then([this](win::memory::screen& s) {
+            EXPECT_EQ(read_bytes(folder() / "MYKEYS.KMF"), read_bytes(default_layout()));
+            EXPECT_TRUE(s.visible(vk::dialog_keyboard, vk::id_down));
+            EXPECT_TRUE(s.visible(vk::dialog_keyboard, vk::id_hide));
+            EXPECT_EQ(s.text(vk::dialog_keyboard, vk::id_hide), "Hide Edit Controls");
+        });
+    close_keyboard(win::IDYES);
+    run();
+    const auto& question = screen().message_boxes.back();
+    EXPECT_EQ(question.text, "Save new button configuration?");
+    EXPECT_EQ(question.caption, "Save");
+    EXPECT_EQ(question.style, win::MB_YESNO | win::MB_ICONQUESTION);
+    EXPECT_EQ(question.owner, screen().dialog(vk::dialog_keyboard));
+    std::string expected = read_bytes(default_layout());
+    expected.replace(expected.find("initial_state=HIDE"), 18, "initial_state=SHOW");
+    EXPECT_EQ(read_bytes(folder() / "MYKEYS.KMF"), expected);
+    EXPECT_EQ(read_bytes(folder() / "DEFAULT.KMF"), read_bytes(default_layout()));
+}
+
+TEST_F(startup, a_file_that_cannot_be_opened_ends_the_program) {
+    const struct {
+        const char* what;
+        bool default_present;
+        const char* new_name; // null: close the file list
+        std::string message;
+    } cases[] = {
+        {"empty new name", true, "", "Unable to open file "},
+        {"default layout missing", false, nullptr, "Unable to open file DEFAULT.KMF"},
+        {"new file without the default", false, "X.KMF", "Unable to open file X.KMF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        win::reset();
+        screen().message_boxes.clear();
+        vk::app() = vk::state{};
+        mox::runner() = mox::runner_state{};
+        fs::remove(folder() / "DEFAULT.KMF");
+        if (c.default_present) write_bytes(folder() / "DEFAULT.KMF", read_bytes(default_layout()));
+        if (c.new_name)
+            user()
+                .click(vk::dialog_file_choice, vk::id_new)
+                .type(vk::dialog_new_file, vk::id_new_name, c.new_name)
+                .click(vk::dialog_new_file, vk::id_save);
+        else
+            user().close(vk::dialog_file_choice);
+        user().answer(win::IDOK);
+        EXPECT_EQ(run(), 0);
+        ASSERT_EQ(screen().message_boxes.size(), 1u);
+        EXPECT_EQ(screen().message_boxes[0].text, c.message);
+        EXPECT_EQ(screen().message_boxes[0].caption, "Error");
+        EXPECT_EQ(screen().message_boxes[0].style, win::MB_OK);
+        EXPECT_FALSE(screen().message_boxes[0].owner);
+        EXPECT_FALSE(screen().dialog(vk::dialog_keyboard));
+        EXPECT_EQ(folder_entries(folder()).size(), c.default_present ? 1u : 0u);
+    }
+}
+
+TEST_F(startup, answering_no_leaves_the_file_as_it_was) {
+    open("DEFAULT.KMF")
+        .move_window(vk::dialog_keyboard, {100, 100, 600, 400})
+        .click(vk::dialog_keyboard, vk::id_hide)
+        .click(vk::dialog_keyboard, vk::id_right);
+    close_keyboard(win::IDNO);
+    run();
+    EXPECT_EQ(read_bytes(folder() / "DEFAULT.KMF"), read_bytes(default_layout()));
+}
+
+TEST_F(startup, moved_window_is_saved_and_placed_there_next_time) {
+    const win::RECT moved{100, 120, 100 + 700, 120 + 300};
+    open("DEFAULT.KMF").move_window(vk::dialog_keyboard, moved);
+    close_keyboard(win::IDYES);
+    run();
+    EXPECT_NE(
+        read_bytes(folder() / "DEFAULT.KMF").find("[main]\r\n\r\nx=100\r\ny=120\r\nw=700\r\nh=300"),
+        std::string::npos);
+    vk::app() = vk::state{};
+    mox::runner() = mox::runner_state{};
+    open("DEFAULT.KMF").then([&](win::memory::screen& s) {
+        EXPECT_EQ(s.rect(vk::dialog_keyboard, 0), moved);
+    });
+    close_keyboard(win::IDNO);
+    run();
+}
+
+// Whatever stops the save, the user is told, the old file stays as it was, and no temporary
+// file is left behind.
+TEST_F(startup, a_file_that_cannot_be_saved_is_left_intact) {
+    const struct {
+        const char* what;
+        const char* file;
+        void (*spoil)(const fs::path& folder);
+        bool file_remains;
+    } cases[] = {
+        {"read-only file", "RO.KMF",
+         [](const fs::path& f) {
+             fs::permissions(f / "RO.KMF", fs::perms::owner_write, fs::perm_options::remove);
+         },
+         true},
+        {"file deleted meanwhile", "GONE.KMF",
+         [](const fs::path& f) { fs::remove(f / "GONE.KMF"); }, false},
+        {"folder deleted meanwhile", "sub/X.KMF",
+         [](const fs::path& f) { fs::remove_all(f / "sub"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        win::reset();
+        screen().message_boxes.clear();
+        vk::app() = vk::state{};
+        mox::runner() = mox::runner_state{};
+        fs::create_directories((folder() / c.file).parent_path());
+        user()
+            .click(vk::dialog_file_choice, vk::id_new)
+            .type(vk::dialog_new_file, vk::id_new_name, c.file)
+            .click(vk::dialog_new_file, vk::id_save)
+            .click(vk::dialog_keyboard, vk::id_right)
+            .then([&](win::memory::screen&) { c.spoil(folder()); });
+        close_keyboard(win::IDYES).answer(win::IDOK);
+        run();
+        ASSERT_EQ(screen().message_boxes.size(), 2u);
+        const auto& error = screen().message_boxes[1];
+        EXPECT_EQ(error.text, std::string("Unable to save file ") + c.file);
+        EXPECT_EQ(error.caption, "Error");
+        EXPECT_EQ(error.style, win::MB_OK);
+        EXPECT_EQ(error.owner, screen().dialog(vk::dialog_keyboard));
+        EXPECT_EQ(fs::exists(folder() / c.file), c.file_remains);
+        if (c.file_remains) {
+            EXPECT_EQ(read_bytes(folder() / c.file), read_bytes(default_layout()));
+        }
+        std::vector<std::string> expected{"DEFAULT.KMF"};
+        if (c.file_remains) expected.push_back(c.file);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(folder_entries(folder()), expected);
+        if (c.file_remains) fs::remove(folder() / c.file);
+    }
+}
+
+// A save replaces the file whole and keeps its permissions.
+TEST_F(startup, saving_keeps_the_files_permissions) {
+    fs::permissions(folder() / "DEFAULT.KMF",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    open("DEFAULT.KMF").click(vk::dialog_keyboard, vk::id_hide);
+    close_keyboard(win::IDYES);
+    run();
+    EXPECT_EQ(fs::status(folder() / "DEFAULT.KMF").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_NE(read_bytes(folder() / "DEFAULT.KMF").find("initial_state=SHOW"), std::string::npos);
+    EXPECT_EQ(folder_entries(folder()), std::vector<std::string>{"DEFAULT.KMF"});
+}
+
+TEST_F(startup, file_named_in_another_case_is_saved_under_its_own_name) {
+    fs::rename(folder() / "DEFAULT.KMF", folder() / "default.kmf");
+    user().close(vk::dialog_file_choice).click(vk::dialog_keyboard, vk::id_hide);
+    close_keyboard(win::IDYES);
+    run();
+    EXPECT_EQ(folder_entries(folder()), std::vector<std::string>{"default.kmf"});
+    EXPECT_NE(read_bytes(folder() / "default.kmf").find("initial_state=SHOW"), std::string::npos);
+}
+
+} // namespace
