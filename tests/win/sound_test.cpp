@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/memory/memory.hpp"
+#include "platform/win/win.hpp"
+
+using namespace win;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Sound : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        previous = fs::current_path();
+        folder = fs::temp_directory_path() /
+                 ("win_sound_" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::current_path(folder);
+    }
+    void TearDown() override {
+        fs::current_path(previous);
+        fs::remove_all(folder);
+    }
+    fs::path previous, folder;
+    memory::screen screen;
+};
+
+TEST_F(Sound, TheNameIsFoundInTheCurrentFolderWhateverItsCase) {
+    std::ofstream("keyhit.wav") << "RIFF";
+    EXPECT_EQ(sndPlaySound("KEYHIT.WAV", SND_ASYNC), TRUE);
+    ASSERT_EQ(screen.sounds.size(), 1u);
+    EXPECT_EQ(screen.sounds[0].name, "KEYHIT.WAV");
+    EXPECT_EQ(fs::path(screen.sounds[0].path), folder / "keyhit.wav");
+    EXPECT_EQ(screen.sounds[0].flags, SND_ASYNC);
+}
+
+TEST_F(Sound, AMissingFileIsStillToldButPlaysNothing) {
+    fs::create_directory("KEYHIT.WAV"); // a folder of that name is no sound
+    struct row {
+        const char* name;
+    };
+    const row rows[] = {{"KEYHIT.WAV"}, {""}, {"../KEYHIT.WAV"}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        screen.sounds.clear();
+        EXPECT_EQ(sndPlaySound(r.name, SND_SYNC), FALSE);
+        ASSERT_EQ(screen.sounds.size(), 1u);
+        EXPECT_EQ(screen.sounds[0].name, r.name);
+        EXPECT_EQ(screen.sounds[0].path, "");
+    }
+}
+
+TEST_F(Sound, AFileBesideTheProgramIsFoundWhenTheFolderHasNone) {
+    fs::path program = fs::read_symlink("/proc/self/exe");
+    std::string beside = program.filename().string(); // the test program itself is a file there
+    EXPECT_EQ(sndPlaySound(beside, SND_ASYNC), TRUE);
+    ASSERT_EQ(screen.sounds.size(), 1u);
+    EXPECT_EQ(fs::path(screen.sounds[0].path), program);
+}
+
+} // namespace
