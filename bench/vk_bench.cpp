@@ -1,0 +1,122 @@
+// How long the keyboard's own work takes: reading a key map file, saving one, and one typed key
+// on the in-memory screen.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "mox/moxdialg.hpp"
+#include "platform/memory/memory.hpp"
+#include "platform/rtl/rtl.hpp"
+#include "platform/win/win.hpp"
+#include "resources/resources.hpp"
+#include "vk/vk.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path default_layout() {
+    return fs::path(VK_RESOURCES) / "DEFAULT.KMF";
+}
+
+// A folder of its own for the run, removed afterwards.
+struct scratch_folder {
+    fs::path path = fs::temp_directory_path() / ("vk_bench_" + std::to_string(::getpid()));
+    scratch_folder() { fs::create_directories(path); }
+    ~scratch_folder() { fs::remove_all(path); }
+};
+
+// Reads the open file `handle` from its start, over and over.
+void read_repeatedly(benchmark::State& state, const fs::path& file) {
+    vk::app() = vk::state{};
+    vk::getdata();
+    vk::app().handle = rtl::open(file.string(), O_RDONLY | rtl::O_TEXT);
+    if (vk::app().handle < 0) {
+        state.SkipWithError("cannot open the key map file");
+        return;
+    }
+    for (auto _ : state) {
+        rtl::lseek(vk::app().handle, 0, SEEK_SET);
+        benchmark::DoNotOptimize(vk::init());
+    }
+    rtl::close(vk::app().handle);
+}
+
+void init_default_layout(benchmark::State& state) {
+    read_repeatedly(state, default_layout());
+}
+BENCHMARK(init_default_layout)->Unit(benchmark::kMicrosecond);
+
+void init_64k_of_random_bytes(benchmark::State& state) {
+    scratch_folder folder;
+    const fs::path file = folder.path / "RANDOM.KMF";
+    std::mt19937 random(42);
+    std::string bytes(64 * 1024, '\0');
+    for (char& c : bytes) c = static_cast<char>(1 + random() % 255); // no NUL to end the text
+    std::ofstream(file, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    read_repeatedly(state, file);
+}
+BENCHMARK(init_64k_of_random_bytes)->Unit(benchmark::kMillisecond);
+
+// The keyboard window of the shipped layout on the in-memory screen, without its dialog loop.
+struct open_keyboard {
+    win::memory::screen screen;
+    open_keyboard() {
+        vk::app() = vk::state{};
+        mox::runner() = mox::runner_state{};
+        vk::getdata();
+        vk::app().handle = rtl::open(default_layout().string(), O_RDONLY | rtl::O_TEXT);
+        vk::init();
+        rtl::close(vk::app().handle);
+        mox::runner_state& r = mox::runner();
+        r.hInst2 = win::RegisterModule(resources::program_resources());
+        r.hWnd_mox_dialog_id[vk::dialog_keyboard] =
+            win::CreateDialog(r.hInst2, vk::dialog_keyboard, win::HWND{}, mox::DLGPROC);
+        r.hWnd_mox_dialog = r.hWnd_mox_dialog_id[vk::dialog_keyboard];
+        vk::constr_keyb1();
+    }
+};
+
+void write_default_layout(benchmark::State& state) {
+    scratch_folder folder;
+    open_keyboard keyboard;
+    const fs::path file = folder.path / "DEFAULT.KMF";
+    fs::copy_file(default_layout(), file);
+    vk::app().ini_file = file.string();
+    for (auto _ : state)
+        if (vk::write_data() != 0) state.SkipWithError("the save failed");
+}
+BENCHMARK(write_default_layout)->Unit(benchmark::kMicrosecond);
+
+// One letter typed into a text already at its longest, the slowest case of a key, in a folder
+// holding the click sound as the program's own folder does.
+void type_one_key(benchmark::State& state) {
+    scratch_folder folder;
+    fs::copy_file(fs::path(VK_RESOURCES) / "KEYHIT.WAV", folder.path / "KEYHIT.WAV");
+    const fs::path home = fs::current_path();
+    fs::current_path(folder.path);
+    open_keyboard keyboard;
+    for (int i = 0; i < 510; ++i) vk::key_set_one(38);
+    std::size_t n = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(vk::key_set_one(38));
+        // What the in-memory screen keeps of each key would otherwise grow without end.
+        if (++n % 4096 == 0) {
+            keyboard.screen.sounds.clear();
+            keyboard.screen.log.clear();
+        }
+    }
+    fs::current_path(home);
+}
+BENCHMARK(type_one_key);
+
+} // namespace
+
+BENCHMARK_MAIN();
