@@ -1,0 +1,113 @@
+// The program: chooses the display, sets up Qt, installs the real screen and runs the keyboard.
+// The keyboard itself knows nothing of Qt.
+#include <QApplication>
+#include <QPixmap>
+#include <QSocketNotifier>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+#include "platform/qt/screen.hpp"
+#include "platform/win/types.hpp"
+#include "resources/resources.hpp"
+#include "vk/vk.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint8_t icon_png[] = {
+#include "embedded/icon.png.inc"
+};
+
+// The write end of the pipe that turns a termination signal into an event of the Qt loop.
+int signal_pipe = -1;
+
+void on_signal(int) {
+    const char byte = 0;
+    [[maybe_unused]] const auto written = ::write(signal_pipe, &byte, 1);
+}
+
+// Returns false, after saying why in one line, when there is no display to show the keyboard
+// on. The keyboard places its own window, which only X11 allows, so X11 is preferred also where
+// a Wayland desktop offers it through XWayland.
+bool choose_platform() {
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return true;
+    const QByteArray display = qgetenv("DISPLAY");
+    if (!display.isEmpty()) {
+        xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+        const bool reachable = xcb_connection_has_error(connection) == 0;
+        xcb_disconnect(connection);
+        if (!reachable) {
+            std::fprintf(stderr, "vk: cannot open the display \"%s\"\n", display.constData());
+            return false;
+        }
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return true;
+    }
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) return true;
+    std::fputs("vk: no display to show the keyboard on (DISPLAY is not set)\n", stderr);
+    return false;
+}
+
+bool exists_ignoring_case(const fs::path& folder, const std::string& name) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const std::string other = entry.path().filename().string();
+        if (other.size() == name.size() &&
+            std::equal(other.begin(), other.end(), name.begin(),
+                       [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+            return true;
+    }
+    return false;
+}
+
+// The layouts folder is where the keyboard is started; the default layout and the click sound
+// it needs there come from beside the program the first time.
+void seed_current_folder(const fs::path& program_folder) {
+    std::error_code error;
+    if (fs::equivalent(program_folder, fs::current_path(error), error)) return;
+    for (const std::string name : {"DEFAULT.KMF", "KEYHIT.WAV"}) {
+        if (exists_ignoring_case(".", name)) continue;
+        fs::copy_file(program_folder / name, name, error);
+    }
+}
+
+// A terminated keyboard still ends its run properly, so the clipboard manager gets the text.
+void quit_on_signals(win::qt::screen& screen, QObject* owner) {
+    int ends[2];
+    if (::pipe(ends) != 0) return;
+    signal_pipe = ends[1];
+    auto* notifier = new QSocketNotifier(ends[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [&screen, notifier] {
+        notifier->setEnabled(false);
+        screen.quit();
+    });
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, on_signal);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!choose_platform()) return 1;
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("quillomar-vk");
+    QGuiApplication::setDesktopFileName("quillomar-vk");
+    QPixmap icon;
+    icon.loadFromData(icon_png, sizeof icon_png, "PNG");
+    QApplication::setWindowIcon(icon);
+
+    seed_current_folder(QCoreApplication::applicationDirPath().toStdString());
+    win::qt::screen screen;
+    quit_on_signals(screen, &app);
+    const win::HINSTANCE instance = win::RegisterModule(resources::program_resources());
+    return vk::WinMain(instance, win::HINSTANCE{}, "", win::SW_SHOWNORMAL);
+}

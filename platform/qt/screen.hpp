@@ -1,0 +1,67 @@
+// The real screen: the window system's records shown as Qt widgets, the user's doings on them
+// reported back as input. Dialogs are top-level windows at their screen place, controls are
+// child widgets at their pixel place (no layouts). Texts are converted from and to
+// Windows-1252 where they meet Qt.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/qt/sound.hpp"
+#include "platform/win/driver.hpp"
+
+namespace win::qt {
+
+class dialog_window;
+
+// Needs a QApplication for its whole life. Installs itself as the window system's driver and
+// uninstalls itself when destroyed.
+class screen final : public driver {
+  public:
+    screen();
+    ~screen() override;
+    screen(const screen&) = delete;
+    screen& operator=(const screen&) = delete;
+
+    // Returns the widget showing `hwnd`, or null when it has none.
+    QWidget* widget(HWND hwnd) const;
+
+    // Makes wait_for_input return false from now on (the process is asked to end); message
+    // boxes are then answered with their cancelling button without being shown.
+    void quit();
+
+    void created(const window_record& record) override;
+    void destroyed(HWND hwnd) override;
+    void shown(const window_record& record) override;
+    void moved(const window_record& record) override;
+    void text_changed(const window_record& record) override;
+    void check_changed(const window_record& record) override;
+    void list_changed(const window_record& record) override;
+    void refresh(window_record& record) override;
+    void repaint(HWND hwnd) override;
+
+    int message_box(HWND owner, std::string_view text, std::string_view caption,
+                    UINT style) override;
+    void clipboard_text(std::string_view text) override;
+    void play_sound(std::string_view name, const std::string& path, UINT flags) override;
+    bool wait_for_input() override;
+
+  private:
+    QWidget* make_top_level(const window_record& record);
+    QWidget* make_control(const window_record& record, QWidget* parent);
+    void place_top_level(dialog_window* window, RECT frame);
+    void settle(HWND hwnd);
+    void input_given() { ++inputs_; }
+
+    std::unordered_map<std::uint32_t, QPointer<QWidget>> widgets_;
+    sound_player sound_;
+    std::uint64_t inputs_ = 0;
+    bool quitting_ = false;
+};
+
+} // namespace win::qt
