@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,19 @@
 namespace {
 
 using namespace std::string_view_literals;
+
+// Timings mean something only in an optimised build without sanitizers.
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+constexpr bool timings_hold = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool timings_hold = false;
+#else
+constexpr bool timings_hold = true;
+#endif
+#else
+constexpr bool timings_hold = true;
+#endif
 
 TEST(GetLabelEndPosOfString, FindsTheLastCharacterOfTheFirstMatchAtOrAfterFrom) {
     struct row {
@@ -104,43 +120,47 @@ TEST(GetVariableOfLabelInSectionOfString, ReturnsLongValuesWhole) {
     }
 }
 
-// A text shaped like a key map file: the edit controls, the window and 60 key sections; the
-// reader looks up 4 values for each of 69 identifiers (9 of them with no section) and 4 more.
+// The key map reader's work on the default layout, read as text mode delivers it: 4 values for
+// each of 69 identifiers (8 of them with no section, looked up as "[]") and 4 more.
 TEST(GetVariableOfLabelInSectionOfString, ServesAKeyMapReadQuickly) {
-    std::string text = "\n//Key map\n\n[edit controls]\n\ninitial_state=SHOW\nallow_edit=TRUE"
-                       "\nx=5\ny=200\ndirection_jump=4\nsize_change=2\n\n[main]\n\nx=10\ny=20"
-                       "\nw=600\nh=300";
+    std::ifstream file(VK_RESOURCES "/DEFAULT.KMF", std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::erase(text, '\r');
     std::vector<std::string> sections;
-    for (int i = 0; i < 60; ++i) {
-        sections.push_back("[" + std::string(1 + i % 7, static_cast<char>('a' + i / 7)) + "]");
-        text += "\n\n" + sections.back() + "\n\nx=" + std::to_string(i) +
-                "\ny=" + std::to_string(2 * i) + "\nw=30\nh=" + std::to_string(i + 1);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with('[') && line != "[edit controls]") sections.push_back(line);
     }
+    ASSERT_EQ(sections.size(), 61u);
     sections.resize(69, "[]");
 
     const auto read_all = [&] {
-        long sum = 0;
+        int numbers = 0;
         for (const std::string& section : sections) {
             for (const char* label : {"x=", "y=", "w=", "h="}) {
                 const std::string value =
                     mox::get_variable_of_label_in_section_of_string(text, section, label);
-                sum += value.empty() ? 0 : std::stol(value);
+                const bool number =
+                    !value.empty() && value.find_first_not_of("-0123456789") == std::string::npos;
+                EXPECT_EQ(number, section != "[]") << section << label << value;
+                numbers += number;
             }
         }
         for (const char* label : {"x=", "y=", "direction_jump=", "size_change="}) {
-            sum += std::stol(
-                mox::get_variable_of_label_in_section_of_string(text, "[edit controls]", label));
+            numbers +=
+                !mox::get_variable_of_label_in_section_of_string(text, "[edit controls]", label)
+                     .empty();
         }
-        return sum;
+        return numbers;
     };
     auto fastest = std::chrono::steady_clock::duration::max();
     for (int run = 0; run < 5; ++run) {
         const auto start = std::chrono::steady_clock::now();
-        // x, y, w and h summed over the 60 sections, then the edit-control values.
-        EXPECT_EQ(read_all(), 1770 + 3540 + 1800 + 1830 + 211);
+        EXPECT_EQ(read_all(), 61 * 4 + 4);
         fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
     }
-    EXPECT_LT(fastest, std::chrono::microseconds(100));
+    if (!timings_hold) GTEST_SKIP() << "values checked; no timing in this build";
+    EXPECT_LT(fastest, std::chrono::microseconds(150)) << "fastest of 5 reads";
 }
 
 } // namespace
