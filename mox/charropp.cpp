@@ -18,38 +18,6 @@ std::string_view up_to_nul(std::string_view text) {
     return text.substr(0, std::min(text.find('\0'), text.size()));
 }
 
-// Key map texts hold a "[" every few dozen characters, so a search that stops at every match of
-// a label's first character alone stops far too often. Sixteen positions are tested at once for
-// the first two characters, and only where both match is the whole label compared.
-constexpr std::size_t block_size = 16;
-using block = unsigned char __attribute__((vector_size(block_size)));
-
-block load(std::string_view text, std::size_t at) {
-    block bytes;
-    std::memcpy(&bytes, text.data() + at, block_size);
-    return bytes;
-}
-
-bool any(const auto& lanes) {
-    std::uint64_t halves[2];
-    std::memcpy(halves, &lanes, sizeof halves);
-    return (halves[0] | halves[1]) != 0;
-}
-
-std::size_t find_label(std::string_view text, std::size_t from, std::string_view label) {
-    if (label.size() < 2) return text.find(label, from);
-    const block first = block{} + static_cast<unsigned char>(label[0]);
-    const block second = block{} + static_cast<unsigned char>(label[1]);
-    std::size_t at = from;
-    for (; at + block_size < text.size(); at += block_size) {
-        if (!any((load(text, at) == first) & (load(text, at + 1) == second))) continue;
-        const std::size_t found =
-            text.substr(0, at + block_size + label.size() - 1).find(label, at);
-        if (found != std::string_view::npos) return found;
-    }
-    return text.find(label, at);
-}
-
 } // namespace
 
 std::int32_t get_label_end_pos_of_string(std::string_view string2, std::int32_t from,
@@ -58,7 +26,7 @@ std::int32_t get_label_end_pos_of_string(std::string_view string2, std::int32_t 
     if (from < 0) return -1;
     const auto start = static_cast<std::size_t>(from);
     if (label.empty()) return ends_before(string2, start + 1) ? -1 : from;
-    const std::size_t found = find_label(string2, start, label);
+    const std::size_t found = string2.find(label, start);
     if (found == std::string_view::npos || ends_before(string2, found + label.size())) return -1;
     return static_cast<std::int32_t>(found + label.size() - 1);
 }

@@ -5,9 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -19,31 +17,6 @@ namespace {
 
 std::string_view up_to_nul(std::string_view text) {
     return text.substr(0, std::min(text.find('\0'), text.size()));
-}
-
-bool same_letters(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-// The run-time opens a name that has no exact match through the one entry of its folder that
-// matches ignoring case; this finds that same entry, or gives the name back as it is.
-std::filesystem::path as_opened(std::string_view name) {
-    const std::filesystem::path path(name);
-    std::error_code error;
-    if (std::filesystem::exists(path, error)) return path;
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    const std::string wanted = path.filename().string();
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (same_letters(entry.path().filename().string(), wanted)) return entry.path();
-    }
-    return path;
-}
-
-bool same_file(std::string_view name1, std::string_view name2) {
-    std::error_code error;
-    return std::filesystem::equivalent(as_opened(name1), as_opened(name2), error);
 }
 
 // One line of a file as the line-based lookups see it: its bytes without the line feed, and
@@ -148,7 +121,7 @@ std::int16_t char_to_int(std::string_view charint) {
 }
 
 std::string int_to_char(std::int32_t num2, std::int16_t /*len*/) {
-    return std::to_string(static_cast<std::int16_t>(num2));
+    return rtl::itoa(static_cast<std::int16_t>(num2));
 }
 
 int compare_strings(std::string_view string1, std::string_view string2) {
@@ -163,15 +136,13 @@ int swrite(int handle, std::string_view text) {
 int copy(std::string_view filename1, std::string_view filename2) {
     const int source = rtl::open(filename1, O_RDONLY | rtl::O_BINARY);
     if (source < 0) return -1;
-    // Emptying the target would destroy the source when both name one file.
-    if (same_file(filename1, filename2)) {
+    const int target = rtl::open(filename2, O_RDWR | rtl::O_BINARY | O_CREAT);
+    // Emptying the target first would destroy the source when both name one file.
+    const int same = target < 0 ? -1 : rtl::same_file(source, target);
+    if (same != 0 || rtl::chsize(target, 0) != 0) {
         rtl::close(source);
-        return 0;
-    }
-    const int target = rtl::open(filename2, O_RDWR | rtl::O_BINARY | O_CREAT | O_TRUNC);
-    if (target < 0) {
-        rtl::close(source);
-        return -1;
+        if (target >= 0) rtl::close(target);
+        return same == 1 ? 0 : -1;
     }
     rtl::chmod(filename2, S_IREAD | S_IWRITE);
     std::array<char, 100> piece{};

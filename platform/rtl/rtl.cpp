@@ -299,6 +299,16 @@ int setmode(int handle, int mode) {
     return previous;
 }
 
+int same_file(int handle1, int handle2) {
+    const handle_slot* first = slot_of(handle1);
+    const handle_slot* second = slot_of(handle2);
+    if (!first || !second) return -1;
+    struct stat a {};
+    struct stat b {};
+    if (::fstat(first->fd, &a) != 0 || ::fstat(second->fd, &b) != 0) return -1;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino ? 1 : 0;
+}
+
 int chmod(std::string_view name, int mode) {
     if (!(mode & (S_IREAD | S_IWRITE))) {
         errno = EINVAL;

@@ -60,6 +60,10 @@ int chsize(int handle, long size);
 // with errno set. Lets a routine move stored bytes unchanged through a text-mode handle.
 int setmode(int handle, int mode);
 
+// Returns 1 when both handles are open on one and the same file, 0 when not, or -1 with errno
+// set.
+int same_file(int handle1, int handle2);
+
 // Returns 0 after giving `name` the permissions S_IREAD and/or S_IWRITE, or -1 with errno set.
 int chmod(std::string_view name, int mode);
 

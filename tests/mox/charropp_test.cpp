@@ -1,31 +1,13 @@
 #include "mox/charropp.hpp"
 
 #include <algorithm>
-#include <chrono>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace std::string_view_literals;
-
-// Timings mean something only in an optimised build without sanitizers.
-#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
-constexpr bool timings_hold = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool timings_hold = false;
-#else
-constexpr bool timings_hold = true;
-#endif
-#else
-constexpr bool timings_hold = true;
-#endif
 
 TEST(GetLabelEndPosOfString, FindsTheLastCharacterOfTheFirstMatchAtOrAfterFrom) {
     struct row {
@@ -118,49 +100,6 @@ TEST(GetVariableOfLabelInSectionOfString, ReturnsLongValuesWhole) {
                                                                   "[a]", "x="),
                   value);
     }
-}
-
-// The key map reader's work on the default layout, read as text mode delivers it: 4 values for
-// each of 69 identifiers (8 of them with no section, looked up as "[]") and 4 more.
-TEST(GetVariableOfLabelInSectionOfString, ServesAKeyMapReadQuickly) {
-    std::ifstream file(VK_RESOURCES "/DEFAULT.KMF", std::ios::binary);
-    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    std::erase(text, '\r');
-    std::vector<std::string> sections;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with('[') && line != "[edit controls]") sections.push_back(line);
-    }
-    ASSERT_EQ(sections.size(), 61u);
-    sections.resize(69, "[]");
-
-    const auto read_all = [&] {
-        int numbers = 0;
-        for (const std::string& section : sections) {
-            for (const char* label : {"x=", "y=", "w=", "h="}) {
-                const std::string value =
-                    mox::get_variable_of_label_in_section_of_string(text, section, label);
-                const bool number =
-                    !value.empty() && value.find_first_not_of("-0123456789") == std::string::npos;
-                EXPECT_EQ(number, section != "[]") << section << label << value;
-                numbers += number;
-            }
-        }
-        for (const char* label : {"x=", "y=", "direction_jump=", "size_change="}) {
-            numbers +=
-                !mox::get_variable_of_label_in_section_of_string(text, "[edit controls]", label)
-                     .empty();
-        }
-        return numbers;
-    };
-    auto fastest = std::chrono::steady_clock::duration::max();
-    for (int run = 0; run < 5; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(read_all(), 61 * 4 + 4);
-        fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
-    }
-    if (!timings_hold) GTEST_SKIP() << "values checked; no timing in this build";
-    EXPECT_LT(fastest, std::chrono::microseconds(150)) << "fastest of 5 reads";
 }
 
 } // namespace

@@ -283,6 +283,20 @@ TEST_F(RtlTest, NamesAreLookedUpIgnoringCase) {
     }
 }
 
+TEST_F(RtlTest, SameFileTellsHandlesOnOneFileApart) {
+    put("keys.kmf", "a");
+    put("other.kmf", "a");
+    const int h = rtl::open("keys.kmf", O_RDONLY);
+    const int under_other_case = rtl::open("KEYS.KMF", O_RDWR);
+    const int other = rtl::open("other.kmf", O_RDONLY);
+    EXPECT_EQ(rtl::same_file(h, under_other_case), 1);
+    EXPECT_EQ(rtl::same_file(h, other), 0);
+    errno = 0;
+    EXPECT_EQ(rtl::same_file(h, 99), -1);
+    EXPECT_EQ(errno, EBADF);
+    for (int handle : {h, under_other_case, other}) rtl::close(handle);
+}
+
 TEST_F(RtlTest, CreatingUsesAnExistingMatchElseTheNameAsGiven) {
     put("default.kmf", "old");
     int h = rtl::open("DEFAULT.KMF", O_WRONLY | O_CREAT | O_TRUNC);
