@@ -45,7 +45,8 @@ class screen;
 
 // The user's actions, in order. Each step waits until the program waits for input (or, for
 // `answer`, until it shows a message box). Dialogs are named by template number and mean the
-// newest live dialog made from that template; controls by their id in it.
+// newest live dialog made from that template; controls by their id in it. A step acts only on
+// what a user could reach: a control that is on screen and enabled.
 class script {
   public:
     script& click(int dialog, int control);                  // press and release a button
@@ -58,8 +59,9 @@ class script {
     script& press_enter(int dialog, int control);            // Enter, focus on that button
     script& press_escape(int dialog);
     script& answer(int button); // the next message box: IDOK, IDYES...
-    // Runs `check` at this point of the run, while the program waits for input; for assertions
-    // on what is on screen in mid-run.
+    // Runs `check` at this point of the run, while the program waits for input (or, right before
+    // an `answer`, while the box is up and already in `message_boxes`); for assertions on what
+    // is on screen in mid-run.
     script& then(std::function<void(screen&)> check);
 
     bool empty() const { return steps_.empty(); }

@@ -39,7 +39,8 @@ BOOL IsWindowVisible(HWND hwnd);
 // area.
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int height, UINT flags);
 
-// Returns TRUE with the window's rectangle in screen coordinates (the frame of a top-level window).
+// Returns TRUE with the window's rectangle in screen coordinates (the frame of a top-level window;
+// a child's parent is taken to have its client area at its frame's corner).
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 
 // Returns TRUE after the driver painted what is pending for the window.
@@ -79,12 +80,13 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg);
 
 // ---- Message boxes, directory lists ---------------------------------------------------------
 
-// Returns the button the user chose (IDOK, IDYES, IDNO, ...).
+// Returns the button the user chose (IDOK, IDYES, IDNO, ...); without a driver IDNO for a Yes/No
+// box, else IDOK. A box whose owner is gone appears without an owner.
 int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT style);
 
 // Returns TRUE after filling list box `list_id` of `dialog` with the ordinary files matching
 // `path_spec` (attribute DDL_READWRITE), in the directory search's order; FALSE when the list box
-// does not exist. `static_id` 0 means no path display.
+// does not exist. `static_id` 0 means no path display, else that control shows the current folder.
 BOOL DlgDirList(HWND dialog, std::string_view path_spec, int list_id, int static_id, UINT type);
 
 // Returns FALSE (files only are listed) with the selected entry of list box `list_id` in
