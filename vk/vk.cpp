@@ -13,7 +13,6 @@
 #include "mox/charropp.hpp"
 #include "mox/mox.hpp"
 #include "mox/moxdialg.hpp"
-#include "platform/rtl/cp1252.hpp"
 #include "platform/rtl/rtl.hpp"
 #include "platform/win/win.hpp"
 
@@ -407,19 +406,15 @@ std::string layout_text() {
     return text;
 }
 
-// The file system's path of the existing file `name`, found as the run-time library finds it:
-// the exact name, else the first entry of its folder that matches ignoring case. Empty when
-// there is none.
+// The file system's path of the existing file `name`, as the run-time library finds it; empty
+// when there is none.
 std::filesystem::path existing_file(const std::string& name) {
-    namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path path(rtl::cp1252_to_utf8(name));
+    const std::filesystem::path path(rtl::host_path(name));
     if (name.empty() || !path.has_filename()) return {};
-    if (fs::symlink_status(path, error).type() != fs::file_type::not_found) return path;
-    if (name.find_first_of("*?") != std::string::npos) return {};
-    rtl::ffblk block;
-    if (rtl::findfirst(name, &block, rtl::FA_NORMAL) != 0) return {};
-    return path.parent_path() / rtl::cp1252_to_utf8(block.ff_name);
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error))
+               ? path
+               : std::filesystem::path();
 }
 
 // A file is replaced only when it may be written: its owner's write permission is the DOS

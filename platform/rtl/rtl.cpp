@@ -112,8 +112,8 @@ bool list_folder(const std::string& folder, std::vector<std::string>& names) {
     return true;
 }
 
-// The file system's name for `name`: the name itself when it exists, else the first entry of
-// its folder that differs from it only in ASCII case, else the name as given.
+} // namespace
+
 std::string host_path(std::string_view name) {
     const std::string path = cp1252_to_utf8(up_to_nul(name));
     struct stat st {};
@@ -126,6 +126,8 @@ std::string host_path(std::string_view name) {
     });
     return match == names.end() ? path : parts.folder + *match;
 }
+
+namespace {
 
 // Writes all of `data`; returns the bytes written, or -1 when the first write failed.
 long write_all(int fd, const char* data, std::size_t len) {

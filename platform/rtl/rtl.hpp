@@ -26,6 +26,11 @@ inline constexpr int FA_NORMAL = 0x00;
 inline constexpr int FA_HIDDEN = 0x02;
 inline constexpr int FA_DIREC = 0x10;
 
+// Returns the file system's name (UTF-8) under which open() finds `name`: the name itself when
+// it exists, else the first entry of its folder that differs from it only in ASCII case, else the
+// name as given.
+std::string host_path(std::string_view name);
+
 // Opens `name` (looked up ignoring ASCII case when there is no exact match); returns a handle of 0
 // or more, or -1 with errno set. Without O_BINARY the handle is in text mode.
 int open(std::string_view name, int flags, int mode = S_IREAD | S_IWRITE);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -25,6 +26,12 @@ struct clipboard_state {
     std::map<UINT, HGLOBAL> data{};
 };
 
+// Where sndPlaySound found each name, while the current folder is `folder`.
+struct sound_lookup {
+    std::string folder{};
+    std::map<std::string, std::string, std::less<>> paths{};
+};
+
 struct system_state {
     driver* screen = nullptr;
     // Handle numbers of every kind come from this one counter, which survives reset(), so a
@@ -35,6 +42,9 @@ struct system_state {
     std::vector<std::pair<const module_resources*, HINSTANCE>> modules{};
     std::map<std::uint32_t, memory_block> blocks{};
     clipboard_state clipboard{};
+    sound_lookup sounds{};
+    // The first child of each (parent, control id), for GetDlgItem.
+    std::map<std::pair<std::uint32_t, int>, std::uint32_t> controls{};
 };
 
 // Returns the run's window system.

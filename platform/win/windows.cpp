@@ -33,6 +33,21 @@ void collect_descendants(HWND hwnd, std::vector<HWND>& out) {
     out.push_back(hwnd);
 }
 
+// Removes the record, and hands its control id to a later sibling that shares it, if any.
+void forget_window(HWND hwnd) {
+    const window_record record = std::move(the_system.windows.at(hwnd.value));
+    the_system.windows.erase(hwnd.value);
+    const auto key = std::pair{record.parent.value, record.id};
+    auto entry = the_system.controls.find(key);
+    if (entry == the_system.controls.end() || entry->second != hwnd.value) return;
+    the_system.controls.erase(entry);
+    for (auto& [value, other] : the_system.windows)
+        if (other.parent == record.parent && other.id == record.id) {
+            the_system.controls.emplace(key, value);
+            return;
+        }
+}
+
 } // namespace
 
 system_state& sys() {
@@ -77,6 +92,9 @@ window_record& refreshed(window_record& record) {
 HWND add_window(window_record record) {
     record.hwnd = HWND{next_handle()};
     auto [it, inserted] = the_system.windows.emplace(record.hwnd.value, std::move(record));
+    if (it->second.parent)
+        the_system.controls.emplace(std::pair{it->second.parent.value, it->second.id},
+                                    it->second.hwnd.value);
     notify(&driver::created, it->second);
     return it->second.hwnd;
 }
@@ -145,7 +163,7 @@ BOOL DestroyWindow(HWND hwnd) {
     collect_descendants(hwnd, doomed);
     for (HWND h : doomed) {
         notify(&driver::destroyed, h);
-        sys().windows.erase(h.value);
+        forget_window(h);
     }
     return TRUE;
 }
@@ -209,9 +227,8 @@ BOOL RedrawWindow(HWND hwnd, const RECT*, const void*, UINT) {
 
 HWND GetDlgItem(HWND dialog, int id) {
     if (!live(dialog)) return HWND{};
-    for (auto& [value, record] : sys().windows)
-        if (record.parent == dialog && record.id == id) return record.hwnd;
-    return HWND{};
+    const auto entry = sys().controls.find(std::pair{dialog.value, id});
+    return entry == sys().controls.end() ? HWND{} : HWND{entry->second};
 }
 
 std::string GetDlgItemText(HWND dialog, int id, int capacity) {
