@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
@@ -83,13 +84,6 @@ QRect onto_screen(QRect frame) {
     frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
     frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
     return frame;
-}
-
-QMargins frame_margins(const QWidget* window) {
-    const QRect frame = window->frameGeometry();
-    const QRect client = window->geometry();
-    return {client.left() - frame.left(), client.top() - frame.top(),
-            frame.right() - client.right(), frame.bottom() - client.bottom()};
 }
 
 Qt::WindowFlags window_flags(DWORD style) {
@@ -313,16 +307,29 @@ void screen::moved(const window_record& record) {
         moved->setGeometry(to_qrect(record.rect));
 }
 
-// The record holds the frame; Qt sizes the client area. So the client is the frame less the
-// window manager's margins, worked out again whenever those margins become known or change.
+// The record holds the frame; Qt places and sizes the client area. So the client is the frame
+// less the window manager's margins, worked out again whenever those margins become known or
+// change. The client's own place is what is asked for (X11's static gravity): a window
+// manager's frame whose size is not known yet cannot shift the window then.
 void screen::place_top_level(dialog_window* window, RECT frame) {
     const QRect wanted = onto_screen(to_qrect(frame));
     const QMargins margins = frame_margins(window);
     window->placed_margins = margins;
-    const QSize client(std::max(1, wanted.width() - margins.left() - margins.right()),
+    const QRect client(wanted.left() + margins.left(), wanted.top() + margins.top(),
+                       std::max(1, wanted.width() - margins.left() - margins.right()),
                        std::max(1, wanted.height() - margins.top() - margins.bottom()));
-    if (window->size() != client) window->setFixedSize(client);
-    if (window->pos() != wanted.topLeft()) window->move(wanted.topLeft());
+    if (window->size() != client.size()) window->setFixedSize(client.size());
+    if (window->geometry() != client) window->setGeometry(client);
+}
+
+// A window's frame is known once it is on screen. Before that, the frame of an earlier window
+// of the same kind is the best guess, so only the first window of a run moves into its place.
+QMargins screen::frame_margins(const dialog_window* window) {
+    const int kind = static_cast<int>(window->windowFlags());
+    const QWindow* handle = window->windowHandle();
+    if (handle && handle->isExposed()) return known_margins_[kind] = handle->frameMargins();
+    const auto known = known_margins_.find(kind);
+    return known == known_margins_.end() ? QMargins() : known->second;
 }
 
 void screen::settle(HWND hwnd) {
@@ -370,7 +377,7 @@ void screen::refresh(window_record& record) {
     if (auto* window = dynamic_cast<dialog_window*>(target)) {
         // Until the window is on screen its frame is only what was asked for.
         if (window->isVisible() && window->testAttribute(Qt::WA_Mapped))
-            record.rect = to_rect(window->frameGeometry());
+            record.rect = to_rect(window->geometry().marginsAdded(frame_margins(window)));
     } else if (auto* edit = qobject_cast<QLineEdit*>(target)) {
         record.text = from_qt(edit->text());
     } else if (auto* list = qobject_cast<QListWidget*>(target)) {

@@ -4,6 +4,7 @@
 // Windows-1252 where they meet Qt.
 #pragma once
 
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
@@ -56,9 +57,11 @@ class screen final : public driver {
     QWidget* make_control(const window_record& record, QWidget* parent);
     void place_top_level(dialog_window* window, RECT frame);
     void settle(HWND hwnd);
+    QMargins frame_margins(const dialog_window* window);
     void input_given() { ++inputs_; }
 
     std::unordered_map<std::uint32_t, QPointer<QWidget>> widgets_;
+    std::unordered_map<int, QMargins> known_margins_; // by window flags
     sound_player sound_;
     std::uint64_t inputs_ = 0;
     bool quitting_ = false;

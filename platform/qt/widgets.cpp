@@ -42,6 +42,13 @@ void dialog_window::resizeEvent(QResizeEvent* event) {
     if (on_geometry) on_geometry();
 }
 
+// A window manager frames a window only after it was shown, and Qt tells no widget when that
+// frame's size becomes known; the first paint inside the frame is the first moment it is.
+void dialog_window::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (on_geometry) QMetaObject::invokeMethod(this, on_geometry, Qt::QueuedConnection);
+}
+
 void bitmap_button::set_picture(QPixmap picture) {
     picture_ = std::move(picture);
     update();

@@ -17,7 +17,7 @@ class dialog_window final : public QWidget {
   public:
     std::function<void()> on_close;
     std::function<void(int qt_key)> on_key;
-    // Called when the window was shown, moved or resized, by anyone.
+    // Called when the window was shown, moved, resized or painted, by anyone.
     std::function<void()> on_geometry;
 
     // The frame margins the window's client size was last worked out with.
@@ -29,6 +29,7 @@ class dialog_window final : public QWidget {
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A push button that is its picture: the bitmap fills the button, pressed it shifts down and

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,11 @@ QString utf8(const char* text) {
     return QString::fromUtf8(text);
 }
 
+// The window's outer rectangle: its client area and the frame the platform puts around it.
+QRect frame_of(const QWidget* window) {
+    return window->geometry().marginsAdded(window->windowHandle()->frameMargins());
+}
+
 // Hands the next message box to `user` once it is on screen. A box that never comes, or that
 // the user leaves open, fails the test instead of hanging it.
 void answer_next_box(std::function<void(QMessageBox*)> user) {
@@ -87,6 +93,13 @@ class QtDriver : public ::testing::Test {
         instance = RegisterModule(module);
         dialog = CreateDialog(instance, dialog_id, HWND{}, record_proc);
         ShowWindow(dialog, SW_SHOW);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+        let_events_run();
+    }
+
+    // The platform's answers (exposure, the frame, moves) arrive as events.
+    static void let_events_run() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
     void TearDown() override { reset(); }
 
@@ -113,12 +126,13 @@ TEST_F(QtDriver, DialogIsATopLevelWindowWithItsFrameAtTheRecordsPlace) {
     RECT rect;
     ASSERT_TRUE(GetWindowRect(dialog, &rect));
     EXPECT_TRUE(window()->isWindow());
-    EXPECT_EQ(window()->frameGeometry(), QRect(30, 48, 240, 195)); // 20,30 160x120 dlu
+    EXPECT_EQ(frame_of(window()), QRect(30, 48, 240, 195)); // 20,30 160x120 dlu
     EXPECT_EQ(window()->windowTitle(), utf8("Café £"));
     EXPECT_EQ(window()->palette().color(QPalette::Window), QColor(192, 192, 192));
 
     SetWindowPos(dialog, HWND_TOP, 100, 110, 300, 200, 0);
-    EXPECT_EQ(window()->frameGeometry(), QRect(100, 110, 300, 200));
+    let_events_run();
+    EXPECT_EQ(frame_of(window()), QRect(100, 110, 300, 200));
     ASSERT_TRUE(GetWindowRect(dialog, &rect));
     EXPECT_EQ(rect, (RECT{100, 110, 400, 310}));
 }
@@ -332,11 +346,12 @@ TEST_F(QtDriver, WindowStoredOffEveryScreenIsMovedOntoTheNearest) {
     struct {
         int x, y;
         bool moved;
-    } cases[] = {{-5000, 40, true}, {40, 9000, true}, {-100, 40, false}, {30, 40, false}};
+    } cases[] = {{-5000, 40, true}, {40, 9000, true}, {700, 550, false}, {30, 40, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x * 100000 + c.y);
         SetWindowPos(dialog, HWND_TOP, c.x, c.y, 200, 100, SWP_NOZORDER);
-        const QRect frame = window()->frameGeometry();
+        let_events_run();
+        const QRect frame = frame_of(window());
         EXPECT_EQ(frame.size(), QSize(200, 100));
         if (c.moved) {
             EXPECT_TRUE(screen_area.contains(frame)) << frame.x() << "," << frame.y();

@@ -1,0 +1,241 @@
+"""A private desktop for driving the real keyboard program: an X server of its own, optionally a
+window manager, a clipboard manager and a sound server, and the program started in a fresh
+layouts folder. Used by the end-to-end tests and the GUI benchmark. Everything started here is
+stopped again when the desktop is left, also when a test fails.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+
+def parse_kmf(data):
+    """Returns {section: {name: value}} of a key map file's bytes (Windows-1252, CR LF)."""
+    sections = {}
+    current = None
+    for line in data.decode("cp1252").split("\r\n"):
+        if line.startswith("["):
+            current = sections.setdefault(line, {})
+        elif current is not None and "=" in line:
+            name, value = line.split("=", 1)
+            current[name] = value
+    return sections
+
+
+def wait_for(what, check, timeout=10.0, step=0.02):
+    """Returns check()'s first true result, polling; raises after `timeout` seconds."""
+    end = time.monotonic() + timeout
+    while True:
+        result = check()
+        if result:
+            return result
+        if time.monotonic() > end:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(step)
+
+
+class Desktop:
+    """One X server (and what else was asked for) with the keyboard's tools at hand."""
+
+    def __init__(self, program, helper, resources, window_manager=False, clipboard_manager=False,
+                 sound_server=False):
+        self.program = program
+        self.helper = helper
+        self.resources = resources
+        self.want = dict(window_manager=window_manager, clipboard_manager=clipboard_manager,
+                         sound_server=sound_server)
+        self.processes = []
+        self.root = None
+        self.env = None
+        self.vk = None
+
+    # ---- Setting up and tearing down -----------------------------------------------------
+
+    def __enter__(self):
+        self.root = tempfile.mkdtemp(prefix="vk-desktop-")
+        runtime = os.path.join(self.root, "runtime")
+        home = os.path.join(self.root, "home")
+        self.layouts = os.path.join(self.root, "layouts")
+        for folder in (runtime, home, self.layouts):
+            os.makedirs(folder, mode=0o700)
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PULSE_SERVER")}
+        self.env.update(XDG_RUNTIME_DIR=runtime, HOME=home, LC_ALL="C.UTF-8")
+        try:
+            self._start_x()
+            if self.want["window_manager"]:
+                self._start_openbox()
+            if self.want["clipboard_manager"]:
+                self.start_clipboard_manager()
+            if self.want["sound_server"]:
+                self._start_pulseaudio()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        for process in reversed(self.processes):
+            self._stop(process)
+        self.processes.clear()
+        if self.root:
+            shutil.rmtree(self.root, ignore_errors=True)
+        return False
+
+    def _spawn(self, args, **kwargs):
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
+        process = subprocess.Popen(args, env=self.env, **kwargs)
+        self.processes.append(process)
+        return process
+
+    @staticmethod
+    def _stop(process):
+        if process.poll() is None:
+            process.send_signal(signal.SIGTERM)
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+    def _start_x(self):
+        read_end, write_end = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                     "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise AssertionError("Xvfb did not start")
+        self.env["DISPLAY"] = ":" + number
+
+    def _start_openbox(self):
+        self._spawn(["openbox", "--sm-disable"])
+        wait_for("openbox", lambda: self._root_property("_NET_SUPPORTING_WM_CHECK"))
+
+    def start_clipboard_manager(self):
+        keeper = self._spawn([self.helper, "keep-clipboard"], stdout=subprocess.PIPE, text=True)
+        if keeper.stdout.readline().strip() != "ready":
+            raise AssertionError("the clipboard manager did not start")
+        return keeper
+
+    def _start_pulseaudio(self):
+        self._spawn(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                     "--disallow-exit", "--disable-shm", "-L", "module-native-protocol-unix",
+                     "-L", "module-null-sink sink_name=vk_null rate=44100 channels=1"])
+        wait_for("pulseaudio", lambda: self.run(["pactl", "info"]).returncode == 0)
+
+    def _root_property(self, name):
+        result = self.run(["xprop", "-root", name])
+        return result.returncode == 0 and "window id #" in result.stdout
+
+    # ---- Tools -----------------------------------------------------------------------------
+
+    def run(self, args, **kwargs):
+        return subprocess.run(args, env=self.env, capture_output=True, text=True, **kwargs)
+
+    def xdotool(self, *args):
+        result = self.run(["xdotool", *map(str, args)])
+        if result.returncode != 0:
+            raise AssertionError("xdotool %s: %s" % (args, result.stderr))
+        return result.stdout
+
+    def clipboard(self):
+        """Returns the clipboard's text as UTF-8 bytes, as another program reads it, or None."""
+        result = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"],
+                                env=self.env, capture_output=True, timeout=10)
+        return result.stdout if result.returncode == 0 else None
+
+    def find_window(self, title, timeout=10.0, prefix=False):
+        """Returns the id of the visible window titled `title` (or starting with it)."""
+        pattern = "^%s%s" % (re.escape(title), "" if prefix else "$")
+        search = ["xdotool", "search", "--onlyvisible", "--name", pattern]
+        try:
+            window = wait_for("window " + title, lambda: self.run(search).stdout.split(),
+                              timeout)[0]
+            self._wait_until_still(window)
+            return window
+        except AssertionError as error:
+            raise AssertionError("%s; windows: %s; program: %s %s" % (
+                error, self.window_titles(), "ended with %s" % self.vk.returncode
+                if self.vk and self.vk.poll() is not None else "running", self.vk_errors()))
+
+    def _wait_until_still(self, window):
+        """A window manager frames a new window, after which the program moves it into place."""
+        places = []
+
+        def still():
+            places.append(self.client_origin(window))
+            return len(places) >= 4 and len(set(places[-4:])) == 1
+
+        wait_for("window %s to stay in place" % window, still, timeout=5, step=0.05)
+
+    def window_titles(self):
+        found = self.run(["xdotool", "search", "--name", "."]).stdout.split()
+        return [self.run(["xdotool", "getwindowname", w]).stdout.strip() for w in found]
+
+    def client_origin(self, window):
+        """Returns the screen place of the window's client area (xdotool's own report is off
+        by the frame for windows a window manager framed)."""
+        info = self.run(["xwininfo", "-id", window]).stdout
+        place = dict(re.findall(r"Absolute upper-left ([XY]):\s+(-?\d+)", info))
+        return int(place["X"]), int(place["Y"])
+
+    def click(self, x, y):
+        self.xdotool("mousemove", "--sync", x, y, "click", "1")
+
+    def key(self, name):
+        self.xdotool("key", name)
+
+    def close_box(self, window):
+        """Presses the window's close box: the window manager's close on Alt+F4, or the same
+        request sent straight to the window when there is no window manager."""
+        if self.want["window_manager"]:
+            self.xdotool("windowactivate", "--sync", window)
+            self.key("alt+F4")
+        else:
+            subprocess.run([self.helper, "close", window], env=self.env, check=True)
+
+    # ---- The keyboard program ------------------------------------------------------------
+
+    def start_keyboard(self):
+        """Starts the program in the layouts folder; returns the process."""
+        self.vk_stderr = open(os.path.join(self.root, "vk.stderr"), "w+")
+        self.vk = self._spawn([self.program], cwd=self.layouts, stderr=self.vk_stderr)
+        return self.vk
+
+    def vk_errors(self):
+        self.vk_stderr.seek(0)
+        return self.vk_stderr.read()
+
+    def layout_path(self, name="DEFAULT.KMF"):
+        return os.path.join(self.layouts, name)
+
+    def open_first_layout(self):
+        """Opens the first layout of the file choice; returns the keyboard window's id."""
+        chooser = self.find_window("Select Keyboard to Open..")
+        x, y = self.client_origin(chooser)
+        self.click(x + 23 + 30, y + 10 + 8)   # the list box's first entry
+        self.click(x + 4 * 6 // 4 + 27, y + 121 * 13 // 8 + 20)   # "Open"
+        return self.find_window("Quillomar Virtual Keyboard", prefix=True)
+
+    def click_key(self, window, layout, section):
+        """Clicks the middle of the key stored under `section` (e.g. "[a]") of `layout`."""
+        x, y = self.client_origin(window)
+        key = layout[section]
+        self.click(x + int(key["x"]) + int(key["w"]) // 2, y + int(key["y"]) + int(key["h"]) // 2)
+
+    def answer_save(self, window, save):
+        """Closes the keyboard window and answers the save question with the keyboard."""
+        self.close_box(window)
+        question = self.find_window("Save")
+        if self.want["window_manager"]:
+            self.xdotool("windowactivate", "--sync", question)
+        self.key("Return" if save else "Escape")
+        wait_for("the keyboard to end", lambda: self.vk.poll() is not None)
+        return self.vk.returncode

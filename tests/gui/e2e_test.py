@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the real keyboard program on a private X server, clicked with xdotool and
+read back with xclip as another program would. One scenario per run:
+
+    e2e_test.py PROGRAM HELPER RESOURCES SCENARIO
+
+Scenarios: typing, window-manager, clipboard-manager, sound.
+"""
+
+import os
+import struct
+import subprocess
+import sys
+import time
+import unittest
+
+from desktop import Desktop, parse_kmf, wait_for
+
+PROGRAM, HELPER, RESOURCES = sys.argv[1:4]
+
+
+def original_layout():
+    with open(os.path.join(RESOURCES, "DEFAULT.KMF"), "rb") as f:
+        return f.read()
+
+
+def with_main_place(data, x, y):
+    """Returns the key map file `data` with the "[main]" place changed to x, y."""
+    head, main, rest = data.partition(b"[main]")
+    for name, value in ((b"x=", x), (b"y=", y)):
+        start = rest.index(b"\r\n" + name) + 2
+        end = rest.index(b"\r\n", start)
+        rest = rest[:start] + name + str(value).encode() + rest[end:]
+    return head + main + rest
+
+
+class KeyboardRun(unittest.TestCase):
+    desktop_options = {}
+
+    def setUp(self):
+        self.desktop = Desktop(PROGRAM, HELPER, RESOURCES, **self.desktop_options)
+        self.desktop.__enter__()
+        self.addCleanup(self.desktop.__exit__, None, None, None)
+        self.layout = parse_kmf(original_layout())
+
+    def open_keyboard(self):
+        self.desktop.start_keyboard()
+        return self.desktop.open_first_layout()
+
+    def type_keys(self, window, *sections):
+        for section in sections:
+            self.desktop.click_key(window, self.layout, section)
+
+    def copy_and_read(self, window, expected):
+        self.type_keys(window, "[copy]")
+        return wait_for("the clipboard to hold %r" % expected,
+                        lambda: self.desktop.clipboard() == expected, timeout=5)
+
+    def saved_layout(self):
+        with open(self.desktop.layout_path(), "rb") as f:
+            return f.read()
+
+
+class Typing(KeyboardRun):
+    """No window manager, no sound server, nothing on stderr."""
+
+    def test_typed_text_reaches_the_clipboard_and_the_layout_saves_unchanged(self):
+        d = self.desktop
+        window = self.open_keyboard()
+        for name in ("DEFAULT.KMF", "KEYHIT.WAV"):
+            self.assertTrue(os.path.isfile(d.layout_path(name)), name + " was not seeded")
+
+        self.type_keys(window, "[lshift]", "[3]", "[lshift]", "[ocb]", "[a]", "[lshift]",
+                       "[7]", "[space]", "[enter]", "[b]")
+        self.copy_and_read(window, "£¬a& \nb".encode())
+
+        # Copying again replaces the text; another program's paste sees only the new one.
+        self.type_keys(window, "[clear]", "[q]")
+        self.copy_and_read(window, b"q")
+
+        self.assertEqual(d.answer_save(window, save=True), 0)
+        self.assertEqual(self.saved_layout(), original_layout())
+        self.assertEqual(d.vk_errors(), "")
+        # Nobody keeps the clipboard once the keyboard is gone: see ClipboardManager.
+        self.assertIsNone(d.clipboard())
+
+
+class WindowManager(KeyboardRun):
+    desktop_options = dict(window_manager=True)
+
+    def open_and_save(self, drag=None):
+        d = self.desktop
+        window = self.open_keyboard()
+        if drag:
+            x, y = d.client_origin(window)
+            d.xdotool("mousemove", "--sync", x + 200, y - 8)   # the title bar
+            d.xdotool("mousedown", "1")
+            for step in range(1, 11):
+                d.xdotool("mousemove", "--sync", x + 200 + drag[0] * step // 10,
+                          y - 8 + drag[1] * step // 10)
+            d.xdotool("mouseup", "1")
+            wait_for("the window to move", lambda: d.client_origin(window) == (x + drag[0],
+                                                                              y + drag[1]))
+        self.assertEqual(d.answer_save(window, save=True), 0)
+        return self.saved_layout()
+
+    def test_unmoved_window_saves_its_place_unchanged_over_three_runs(self):
+        for run in range(3):
+            with self.subTest(run=run):
+                self.assertEqual(self.open_and_save(), original_layout())
+
+    def test_window_dragged_by_the_window_manager_is_saved_where_it_was_left(self):
+        main = self.layout["[main]"]
+        moved = with_main_place(original_layout(), int(main["x"]) + 120, int(main["y"]) + 60)
+        self.assertEqual(self.open_and_save(drag=(120, 60)), moved)
+        self.assertEqual(self.open_and_save(), moved)
+        self.assertEqual(self.open_and_save(), moved)
+
+
+class ClipboardManager(KeyboardRun):
+    desktop_options = dict(clipboard_manager=True)
+
+    def test_text_stays_pasteable_after_the_keyboard_ended(self):
+        d = self.desktop
+        window = self.open_keyboard()
+        self.type_keys(window, "[lshift]", "[3]", "[z]")
+        self.copy_and_read(window, "£z".encode())
+        self.assertEqual(d.answer_save(window, save=False), 0)
+        self.assertEqual(self.saved_layout(), original_layout())
+        self.assertEqual(d.clipboard(), "£z".encode())
+
+
+def loud_stretches(samples, rate, threshold=500, gap_ms=10):
+    """Returns (start ms, length ms, peak) of each stretch of sound louder than `threshold`."""
+    gap = rate * gap_ms // 1000
+    stretches = []
+    start = last = None
+    for i, value in enumerate(samples):
+        if abs(value) <= threshold:
+            continue
+        if start is not None and i - last > gap:
+            stretches.append((start, last))
+            start = None
+        if start is None:
+            start = i
+        last = i
+    if start is not None:
+        stretches.append((start, last))
+    return [(a * 1000 / rate, (b - a + 1) * 1000 / rate, max(abs(v) for v in samples[a:b + 1]))
+            for a, b in stretches]
+
+
+class Sound(KeyboardRun):
+    desktop_options = dict(sound_server=True)
+
+    def test_each_key_click_is_heard_at_the_sound_server(self):
+        d = self.desktop
+        window = self.open_keyboard()
+        recording = os.path.join(d.root, "sink.raw")
+        with open(recording, "wb") as out:
+            parec = subprocess.Popen(["parec", "-d", "vk_null.monitor", "--raw", "--rate=44100",
+                                      "--channels=1", "--format=s16le", "--latency-msec=10"],
+                                     env=d.env, stdout=out)
+            try:
+                time.sleep(0.5)
+                for _ in range(3):
+                    self.type_keys(window, "[a]")
+                    time.sleep(0.3)
+                time.sleep(0.3)
+            finally:
+                parec.send_signal(2)
+                parec.wait(timeout=5)
+        with open(recording, "rb") as f:
+            raw = f.read()
+        samples = struct.unpack("<%dh" % (len(raw) // 2), raw[:len(raw) // 2 * 2])
+        clicks = loud_stretches(samples, 44100)
+        self.assertGreaterEqual(len(clicks), 3, clicks)
+        for start, length, peak in clicks:
+            self.assertGreater(peak, 4000, clicks)
+            self.assertTrue(15 <= length <= 45, "a click lasted %.1f ms" % length)
+        self.assertEqual(d.answer_save(window, save=False), 0)
+        self.assertEqual(d.vk_errors(), "")
+
+
+if __name__ == "__main__":
+    scenario = {"typing": Typing, "window-manager": WindowManager,
+                "clipboard-manager": ClipboardManager, "sound": Sound}[sys.argv[4]]
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(scenario)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    sys.exit(0 if result.wasSuccessful() else 1)

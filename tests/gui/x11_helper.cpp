@@ -1,0 +1,130 @@
+// What the end-to-end tests need of X11 that the command-line tools lack:
+//   x11_helper close WINDOW     sends WINDOW the close request its close box would send;
+//   x11_helper keep-clipboard   runs a clipboard manager: when a program that owns the
+//                               clipboard exits, the text is taken over and served from here.
+// The manager prints "ready" once it owns the manager selection and runs until killed.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+Atom atom(Display* display, const char* name) {
+    return XInternAtom(display, name, False);
+}
+
+int close_window(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom(display, "WM_PROTOCOLS");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(atom(display, "WM_DELETE_WINDOW"));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+    return 0;
+}
+
+void reply(Display* display, const XSelectionRequestEvent& request, Atom property) {
+    XEvent event{};
+    event.xselection.type = SelectionNotify;
+    event.xselection.requestor = request.requestor;
+    event.xselection.selection = request.selection;
+    event.xselection.target = request.target;
+    event.xselection.property = property;
+    event.xselection.time = request.time;
+    XSendEvent(display, request.requestor, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+std::string read_property(Display* display, Window window, Atom property) {
+    Atom type;
+    int format;
+    unsigned long count, left;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, window, property, 0, 1 << 20, True, AnyPropertyType, &type,
+                           &format, &count, &left, &data) == Success &&
+        data) {
+        text.assign(reinterpret_cast<char*>(data), count * (format / 8));
+        XFree(data);
+    }
+    return text;
+}
+
+int keep_clipboard(Display* display) {
+    const Window own =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    const Atom manager = atom(display, "CLIPBOARD_MANAGER"), save = atom(display, "SAVE_TARGETS"),
+               clipboard = atom(display, "CLIPBOARD"), utf8 = atom(display, "UTF8_STRING"),
+               targets = atom(display, "TARGETS"), holder = atom(display, "KEEPER_DATA");
+    XSetSelectionOwner(display, manager, own, CurrentTime);
+    if (XGetSelectionOwner(display, manager) != own) return 1;
+    std::puts("ready");
+    std::fflush(stdout);
+
+    std::string kept;
+    bool holding = false;
+    std::vector<XSelectionRequestEvent> waiting; // programs asking us to save their clipboard
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == SelectionRequest && event.xselectionrequest.selection == manager) {
+            const XSelectionRequestEvent& request = event.xselectionrequest;
+            if (request.target != save) {
+                reply(display, request, None);
+                continue;
+            }
+            waiting.push_back(request);
+            XConvertSelection(display, clipboard, utf8, holder, own, request.time);
+        } else if (event.type == SelectionNotify && event.xselection.selection == clipboard) {
+            if (event.xselection.property != None) {
+                kept = read_property(display, own, holder);
+                XSetSelectionOwner(display, clipboard, own, CurrentTime);
+                holding = XGetSelectionOwner(display, clipboard) == own;
+            }
+            for (const XSelectionRequestEvent& request : waiting)
+                reply(display, request, request.property);
+            waiting.clear();
+        } else if (event.type == SelectionRequest &&
+                   event.xselectionrequest.selection == clipboard) {
+            const XSelectionRequestEvent& request = event.xselectionrequest;
+            Atom property = request.property == None ? request.target : request.property;
+            if (holding && request.target == targets) {
+                const Atom offered[] = {targets, utf8};
+                XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(offered), 2);
+            } else if (holding && request.target == utf8) {
+                XChangeProperty(display, request.requestor, property, utf8, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(kept.data()),
+                                static_cast<int>(kept.size()));
+            } else {
+                property = None;
+            }
+            reply(display, request, property);
+        } else if (event.type == SelectionClear && event.xselectionclear.selection == clipboard) {
+            holding = false;
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fputs("x11_helper: cannot open the display\n", stderr);
+        return 2;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "close") == 0)
+        return close_window(display, std::strtoul(argv[2], nullptr, 0));
+    if (argc == 2 && std::strcmp(argv[1], "keep-clipboard") == 0) return keep_clipboard(display);
+    std::fputs("usage: x11_helper close WINDOW | keep-clipboard\n", stderr);
+    return 2;
+}
