@@ -187,7 +187,9 @@ class Desktop:
         return int(place["X"]), int(place["Y"])
 
     def click(self, x, y):
-        self.xdotool("mousemove", "--sync", x, y, "click", "1")
+        # No --sync: it waits forever when the pointer is already there. The server takes the
+        # move and the click in order anyway.
+        self.xdotool("mousemove", x, y, "click", "1")
 
     def key(self, name):
         self.xdotool("key", name)
