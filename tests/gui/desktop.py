@@ -65,6 +65,10 @@ class Desktop:
         self.env = {k: v for k, v in os.environ.items()
                     if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PULSE_SERVER")}
         self.env.update(XDG_RUNTIME_DIR=runtime, HOME=home, LC_ALL="C.UTF-8")
+        if "LSAN_OPTIONS" in self.env:
+            # A sanitizer build lists the leak suppressions it used on stderr, which must stay
+            # empty otherwise.
+            self.env["LSAN_OPTIONS"] += ":print_suppressions=0"
         try:
             self._start_x()
             if self.want["window_manager"]:

@@ -78,7 +78,7 @@ class Typing(KeyboardRun):
         self.type_keys(window, "[clear]", "[q]")
         self.copy_and_read(window, b"q")
 
-        self.assertEqual(d.answer_save(window, save=True), 0)
+        self.assertEqual(d.answer_save(window, save=True), 0, d.vk_errors())
         self.assertEqual(self.saved_layout(), original_layout())
         self.assertEqual(d.vk_errors(), "")
         # Nobody keeps the clipboard once the keyboard is gone: see ClipboardManager.
@@ -162,7 +162,7 @@ class Sound(KeyboardRun):
                                       "--channels=1", "--format=s16le", "--latency-msec=10"],
                                      env=d.env, stdout=out)
             try:
-                time.sleep(0.5)
+                wait_for("the recording to start", lambda: os.path.getsize(recording) > 4410)
                 for _ in range(3):
                     self.type_keys(window, "[a]")
                     time.sleep(0.3)

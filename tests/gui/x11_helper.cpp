@@ -27,7 +27,7 @@ int close_window(Display* display, Window window) {
     event.xclient.data.l[0] = static_cast<long>(atom(display, "WM_DELETE_WINDOW"));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
-    XSync(display, False);
+    XCloseDisplay(display);
     return 0;
 }
 
