@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -56,6 +57,15 @@ bool choose_platform() {
     return false;
 }
 
+// Qt's own words when it cannot reach the display after all (it went away since the check
+// above) are a page of advice and an abort; one line and a failing exit say the same.
+void quiet_start_up(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtFatalMsg) return;
+    std::fprintf(stderr, "vk: cannot show the keyboard: %s\n",
+                 text.section('\n', 0, 0).toLocal8Bit().constData());
+    std::_Exit(1);
+}
+
 bool exists_ignoring_case(const fs::path& folder, const std::string& name) {
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
@@ -98,7 +108,9 @@ int main(int argc, char** argv) {
     if (!choose_platform()) return 1;
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    const QtMessageHandler previous = qInstallMessageHandler(quiet_start_up);
     QApplication app(argc, argv);
+    qInstallMessageHandler(previous);
     QApplication::setApplicationName("quillomar-vk");
     QGuiApplication::setDesktopFileName("quillomar-vk");
     QPixmap icon;
