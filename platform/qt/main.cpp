@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/qt/screen.hpp"
+#include "platform/rtl/rtl.hpp"
 #include "platform/win/types.hpp"
 #include "resources/resources.hpp"
 #include "vk/vk.hpp"
@@ -66,25 +67,13 @@ void quiet_start_up(QtMsgType type, const QMessageLogContext&, const QString& te
     std::_Exit(1);
 }
 
-bool exists_ignoring_case(const fs::path& folder, const std::string& name) {
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        const std::string other = entry.path().filename().string();
-        if (other.size() == name.size() &&
-            std::equal(other.begin(), other.end(), name.begin(),
-                       [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
-            return true;
-    }
-    return false;
-}
-
 // The layouts folder is where the keyboard is started; the default layout and the click sound
 // it needs there come from beside the program the first time.
 void seed_current_folder(const fs::path& program_folder) {
     std::error_code error;
     if (fs::equivalent(program_folder, fs::current_path(error), error)) return;
     for (const std::string name : {"DEFAULT.KMF", "KEYHIT.WAV"}) {
-        if (exists_ignoring_case(".", name)) continue;
+        if (fs::exists(rtl::host_path(name), error)) continue;
         fs::copy_file(program_folder / name, name, error);
     }
 }
