@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/rtl/rtl.hpp"
+
 namespace mox {
 
 namespace {
@@ -14,15 +16,11 @@ bool ends_before(std::string_view text, std::size_t count) {
     return count > text.size() || std::memchr(text.data(), '\0', count) != nullptr;
 }
 
-std::string_view up_to_nul(std::string_view text) {
-    return text.substr(0, std::min(text.find('\0'), text.size()));
-}
-
 } // namespace
 
 std::int32_t get_label_end_pos_of_string(std::string_view string2, std::int32_t from,
                                          std::string_view string) {
-    const std::string_view label = up_to_nul(string);
+    const std::string_view label = rtl::up_to_nul(string);
     if (from < 0) return -1;
     const auto start = static_cast<std::size_t>(from);
     if (label.empty()) return ends_before(string2, start + 1) ? -1 : from;

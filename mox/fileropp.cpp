@@ -11,10 +11,6 @@ namespace mox {
 
 namespace {
 
-std::string_view up_to_nul(std::string_view text) {
-    return text.substr(0, std::min(text.find('\0'), text.size()));
-}
-
 char end_character(std::string_view end) {
     return end.empty() ? '\0' : end.front();
 }
@@ -95,7 +91,7 @@ std::int16_t replace_value(int handle, std::int32_t first_pos, std::string_view 
             if (*c == *end) break;
         }
     }
-    const std::string_view text = up_to_nul(value);
+    const std::string_view text = rtl::up_to_nul(value);
     const std::int32_t line_end = end ? 0 : 2;
     const auto difference =
         static_cast<std::int32_t>(second_pos - first_pos) - (stored_length(text) + line_end);
@@ -124,7 +120,7 @@ std::int16_t replace_value_at(int handle, std::int32_t pos, std::string_view val
 
 std::int32_t get_label_end_pos(int glep_handle, std::int32_t from, std::string_view string) {
     if (from < 0 || rtl::lseek(glep_handle, from, SEEK_SET) < 0) return -1;
-    label_matcher matcher(up_to_nul(string));
+    label_matcher matcher(rtl::up_to_nul(string));
     while (!matcher.matched()) {
         const std::optional<char> c = next_byte(glep_handle);
         if (!c) return -1;

@@ -15,10 +15,6 @@ namespace mox {
 
 namespace {
 
-std::string_view up_to_nul(std::string_view text) {
-    return text.substr(0, std::min(text.find('\0'), text.size()));
-}
-
 // One line of a file as the line-based lookups see it: its bytes without the line feed, and
 // whether a line feed ended it (a last line without one runs to the end of the file).
 struct file_line {
@@ -97,7 +93,7 @@ constexpr substitution forward = along_cycle(1);
 constexpr substitution backward = along_cycle(cycle.size() - 1);
 
 std::string reversed_through(std::string_view text, const substitution& table) {
-    const std::string_view chars = up_to_nul(text);
+    const std::string_view chars = rtl::up_to_nul(text);
     std::string result(chars.rbegin(), chars.rend());
     for (char& c : result) c = table[static_cast<unsigned char>(c)];
     return result;
@@ -106,7 +102,7 @@ std::string reversed_through(std::string_view text, const substitution& table) {
 } // namespace
 
 std::int16_t char_to_int(std::string_view charint) {
-    const std::string_view text = up_to_nul(charint);
+    const std::string_view text = rtl::up_to_nul(charint);
     std::size_t i = text.find_first_not_of(' ');
     if (i == std::string_view::npos) return 0;
     const bool negative = text[i] == '-';
@@ -125,11 +121,11 @@ std::string int_to_char(std::int32_t num2, std::int16_t /*len*/) {
 }
 
 int compare_strings(std::string_view string1, std::string_view string2) {
-    return up_to_nul(string1).compare(up_to_nul(string2));
+    return rtl::up_to_nul(string1).compare(rtl::up_to_nul(string2));
 }
 
 int swrite(int handle, std::string_view text) {
-    const std::string_view bytes = up_to_nul(text);
+    const std::string_view bytes = rtl::up_to_nul(text);
     return rtl::write(handle, bytes.data(), static_cast<unsigned>(bytes.size()));
 }
 
@@ -146,9 +142,10 @@ int copy(std::string_view filename1, std::string_view filename2) {
     }
     rtl::chmod(filename2, S_IREAD | S_IWRITE);
     std::array<char, 100> piece{};
+    // A source that cannot be read to its end leaves a short copy, which is no success.
     int result = 0;
-    for (int got; (got = rtl::read(source, piece.data(), piece.size())) > 0;) {
-        if (rtl::write(target, piece.data(), static_cast<unsigned>(got)) != got) {
+    for (int got; (got = rtl::read(source, piece.data(), piece.size())) != 0;) {
+        if (got < 0 || rtl::write(target, piece.data(), static_cast<unsigned>(got)) != got) {
             result = -1;
             break;
         }
@@ -159,7 +156,7 @@ int copy(std::string_view filename1, std::string_view filename2) {
 }
 
 std::int32_t get_section_pos(int handle, std::string_view string1) {
-    const std::string_view section = up_to_nul(string1);
+    const std::string_view section = rtl::up_to_nul(string1);
     if (rtl::lseek(handle, 0, SEEK_SET) < 0) return -1;
     // The first line is never a candidate.
     if (!read_line(handle).ended) return -1;
@@ -175,7 +172,7 @@ std::int32_t get_section_pos(int handle, std::string_view string1) {
 
 int label_exists(int handle, std::string_view string1) {
     if (rtl::lseek(handle, 0, SEEK_SET) < 0) return 0;
-    return first_value_from_here(handle, up_to_nul(string1)) ? 1 : 0;
+    return first_value_from_here(handle, rtl::up_to_nul(string1)) ? 1 : 0;
 }
 
 std::string get_variable_in_section(int handle, std::int32_t pos, std::string_view string1) {
@@ -186,7 +183,7 @@ std::string get_variable_in_section(int handle, std::int32_t pos, std::string_vi
     } else if (rtl::lseek(handle, std::max(pos - 2, 0), SEEK_SET) < 0 || !read_line(handle).ended) {
         return {};
     }
-    return first_value_from_here(handle, up_to_nul(string1)).value_or("");
+    return first_value_from_here(handle, rtl::up_to_nul(string1)).value_or("");
 }
 
 std::string& cut_string_at_space(std::string& string1) {

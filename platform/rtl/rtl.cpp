@@ -49,11 +49,6 @@ int new_handle(int fd, bool text) {
     return static_cast<int>(index);
 }
 
-// A NUL inside a name ends it, as it did for the original's C strings.
-std::string_view up_to_nul(std::string_view text) {
-    return text.substr(0, text.find('\0'));
-}
-
 char ascii_lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }

@@ -96,4 +96,9 @@ int findnext(ffblk* block);
 // Returns `value` in decimal, with a leading "-" when negative.
 std::string itoa(int value);
 
+// Returns `text` up to its first NUL, where a C string of the original would end.
+inline std::string_view up_to_nul(std::string_view text) {
+    return text.substr(0, text.find('\0'));
+}
+
 } // namespace rtl

@@ -1,6 +1,5 @@
 #include "mox/charropp.hpp"
 
-#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>

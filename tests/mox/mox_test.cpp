@@ -155,6 +155,27 @@ TEST(Copy, FromAMissingSourceFailsAndCreatesNothing) {
     EXPECT_FALSE(std::filesystem::exists(folder / "NEW.KMF"));
 }
 
+TEST(Copy, FailsWhenTheTargetCannotBeWrittenOrTheSourceRead) {
+    mox_test::scratch_folder folder;
+    const std::string source = folder.file("SOURCE.KMF", source_bytes());
+    struct row {
+        std::string from;
+        std::string to;
+    };
+    // source, target
+    const row rows[] = {
+        {source, folder / "missing/NEW.KMF"},
+        {source, folder / ""}, // a folder
+        // Opens as an ordinary file, but its first read fails: page 0 of this process is unmapped.
+        {"/proc/self/mem", folder / "NEW.KMF"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.from + " -> " + r.to);
+        EXPECT_EQ(mox::copy(r.from, r.to), -1);
+    }
+    EXPECT_EQ(bytes_of(source), source_bytes());
+}
+
 // Lines 'head', "[s]", 'x=1' and 'y=22', each ended by CR LF.
 constexpr std::string_view file_f = "head\r\n[s]\r\nx=1\r\ny=22\r\n";
 
