@@ -446,7 +446,10 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 // Makes a new file in `folder` holding `bytes` on disk, with the permissions and (where allowed)
-// the owner of `like`; returns its path, or empty.
+// the owner of `like`; returns its path, or empty. It is written through a descriptor of its own
+// rather than a run-time handle: owner, permissions and flush must reach the very file made here,
+// whatever happens to its name meanwhile, and the run-time names files in the program's code page,
+// which cannot spell every folder the real file may sit in.
 std::filesystem::path write_temporary(const std::filesystem::path& folder,
                                       const std::filesystem::path& target, const struct stat& like,
                                       std::string_view bytes) {

@@ -190,6 +190,12 @@ TEST_F(edit, size_changes_the_target) {
         .then([](win::memory::screen& s) {
             EXPECT_EQ(s.rect(vk::dialog_keyboard, vk::id_textarea), (win::RECT{12, 12, 636, 80}));
         })
+        .click(vk::dialog_keyboard, vk::id_left)
+        .click(vk::dialog_keyboard, vk::id_up)
+        .click(vk::dialog_keyboard, vk::id_up)
+        .then([](win::memory::screen& s) {
+            EXPECT_EQ(s.rect(vk::dialog_keyboard, vk::id_textarea), (win::RECT{12, 12, 632, 72}));
+        })
         .click(vk::dialog_keyboard, vk::id_edit)
         .answer(win::IDOK)
         .click(vk::dialog_keyboard, vk::id_edit) // the "Edit" button is the target

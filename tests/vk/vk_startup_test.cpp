@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -94,6 +95,24 @@ TEST_F(startup, new_file_is_a_copy_of_the_default_that_opens_editable) {
     expected.replace(expected.find("initial_state=HIDE"), 18, "initial_state=SHOW");
     EXPECT_EQ(read_bytes(folder() / "MYKEYS.KMF"), expected);
     EXPECT_EQ(read_bytes(folder() / "DEFAULT.KMF"), read_bytes(default_layout()));
+}
+
+// Without a name the file chosen before, here the default, is opened as if it were new.
+TEST_F(startup, closing_the_name_dialog_opens_the_default_as_a_new_file) {
+    user()
+        .click(vk::dialog_file_choice, vk::id_new)
+        .close(vk::dialog_new_file)
+        .then([](win::memory::screen& s) {
+            EXPECT_TRUE(s.visible(vk::dialog_keyboard, vk::id_down));
+            EXPECT_TRUE(s.visible(vk::dialog_keyboard, vk::id_hide));
+        });
+    close_keyboard(win::IDYES);
+    run();
+    EXPECT_EQ(vk::app().ini_file, "DEFAULT.KMF");
+    std::string expected = read_bytes(default_layout());
+    expected.replace(expected.find("initial_state=HIDE"), 18, "initial_state=SHOW");
+    EXPECT_EQ(read_bytes(folder() / "DEFAULT.KMF"), expected);
+    EXPECT_EQ(folder_entries(folder()), std::vector<std::string>{"DEFAULT.KMF"});
 }
 
 TEST_F(startup, a_file_that_cannot_be_opened_ends_the_program) {
@@ -213,17 +232,44 @@ TEST_F(startup, a_file_that_cannot_be_saved_is_left_intact) {
     }
 }
 
-// A save replaces the file whole and keeps its permissions.
+// A save replaces the file whole and keeps its permissions, and its owner where the user saving
+// it may give the file away (a privileged one).
 TEST_F(startup, saving_keeps_the_files_permissions) {
-    fs::permissions(folder() / "DEFAULT.KMF",
-                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::path file = folder() / "DEFAULT.KMF";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const bool privileged = ::geteuid() == 0;
+    constexpr uid_t other_user = 4321;
+    constexpr gid_t other_group = 4322;
+    if (privileged) {
+        ASSERT_EQ(::chown(file.c_str(), other_user, other_group), 0);
+    }
     open("DEFAULT.KMF").click(vk::dialog_keyboard, vk::id_hide);
     close_keyboard(win::IDYES);
     run();
-    EXPECT_EQ(fs::status(folder() / "DEFAULT.KMF").permissions(),
+    EXPECT_EQ(fs::status(file).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, privileged ? other_user : ::geteuid());
+    EXPECT_EQ(info.st_gid, privileged ? other_group : ::getegid());
     EXPECT_NE(read_bytes(folder() / "DEFAULT.KMF").find("initial_state=SHOW"), std::string::npos);
     EXPECT_EQ(folder_entries(folder()), std::vector<std::string>{"DEFAULT.KMF"});
+}
+
+// The file a link names is replaced, in its own folder; the link stays a link.
+TEST_F(startup, layout_reached_through_a_link_is_saved_into_the_file_it_names) {
+    fs::create_directory(folder() / "real");
+    fs::copy_file(default_layout(), folder() / "real" / "MINE.KMF");
+    fs::create_symlink(fs::path("real") / "MINE.KMF", folder() / "LINK.KMF");
+    open("LINK.KMF").click(vk::dialog_keyboard, vk::id_hide);
+    close_keyboard(win::IDYES);
+    run();
+    EXPECT_TRUE(fs::is_symlink(folder() / "LINK.KMF"));
+    EXPECT_NE(read_bytes(folder() / "real" / "MINE.KMF").find("initial_state=SHOW"),
+              std::string::npos);
+    EXPECT_EQ(folder_entries(folder() / "real"), std::vector<std::string>{"MINE.KMF"});
+    EXPECT_EQ(folder_entries(folder()),
+              (std::vector<std::string>{"DEFAULT.KMF", "LINK.KMF", "real"}));
 }
 
 TEST_F(startup, file_named_in_another_case_is_saved_under_its_own_name) {

@@ -26,11 +26,13 @@ TEST_F(typing, click_sequences) {
     } cases[] = {
         // what                               clicks                 text        caps   clip  snd
         {"a key replaces the hint", {38}, "a", "Caps Lock", nullptr, 1},
+        {"armed Shift shows in the Caps Lock caption", {68}, hint, "Caps Lock x", nullptr, 1},
         {"Shift acts on the next key only", {68, 38, 39}, "Ab", "Caps Lock  ", nullptr, 3},
         {"Shift twice cancels it", {68, 26, 38}, "a", "Caps Lock  ", nullptr, 3},
         {"Caps Lock acts on letters only", {53, 38, 57}, "A1", "Caps Lock x", nullptr, 3},
         {"Shift under Caps Lock ends both", {53, 68, 38, 39}, "Ab", "Caps Lock  ", nullptr, 4},
         {"Caps Lock twice", {53, 53, 38}, "a", "Caps Lock  ", nullptr, 3},
+        {"Caps Lock under Shift stays on", {68, 53}, hint, "Caps Lock x", nullptr, 2},
         {"Copy Text uses up Shift", {38, 68, 28, 38}, "aa", "Caps Lock  ", "a", 3},
         {"Tab and Enter", {38, 52, 49, 39}, "a     \nb", "Caps Lock", nullptr, 4},
         {"shifted British signs",
@@ -149,12 +151,24 @@ TEST_F(typing, key_table) {
     EXPECT_EQ(s.button_meaning[76], "7  &&");
     EXPECT_EQ(s.button_meaning[59], "3  \xA3");
     EXPECT_EQ(s.button_meaning[56], "`  \xAC");
-    // Every key with a caption types something, except the keys with a role of their own.
+    // Every key with a caption types something, except the keys with a role of their own, and
+    // what it types is what its caption shows, so a slip in either table shows up here.
     for (int id = 10; id < vk::table_size; ++id) {
         SCOPED_TRACE(id);
         const bool has_role = id == 26 || id == 53 || id == 67 || id == 68 || id == 75 || id == 78;
-        EXPECT_EQ(vk::output_of(static_cast<std::int16_t>(id)) != nullptr,
-                  !s.button_meaning[id].empty() && !has_role);
+        const vk::key_output* out = vk::output_of(static_cast<std::int16_t>(id));
+        EXPECT_EQ(out != nullptr, !s.button_meaning[id].empty() && !has_role);
+        const bool word_caption = id == 49 || id == 52 || id == 74; // Enter, Tab, Space Bar
+        if (out == nullptr || word_caption) continue;
+        if (out->caps) {
+            EXPECT_EQ(s.button_meaning[id], out->shifted);
+            EXPECT_EQ(s.section[id], "[" + std::string(out->plain) + "]");
+            EXPECT_EQ(out->plain[0], out->shifted[0] - 'A' + 'a');
+        } else {
+            // "&" is doubled in a caption, where a single one would mark a mnemonic.
+            const std::string shown = out->shifted == "&" ? "&&" : std::string(out->shifted);
+            EXPECT_EQ(s.button_meaning[id], std::string(out->plain) + "  " + shown);
+        }
     }
 }
 
