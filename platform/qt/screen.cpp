@@ -183,6 +183,7 @@ QWidget* screen::widget(HWND hwnd) const {
 
 void screen::quit() {
     quitting_ = true;
+    if (open_box_) open_box_->reject();
     if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance()) loop->wakeUp();
 }
 
@@ -403,7 +404,9 @@ int screen::message_box(HWND owner, std::string_view text, std::string_view capt
     QMessageBox box(icon_of(style), to_qt(caption), to_qt(text), buttons_of(style),
                     parent ? parent->window() : nullptr);
     box.setTextFormat(Qt::PlainText);
+    open_box_ = &box;
     box.exec();
+    if (quitting_) return answer_when_dismissed(style);
     return answer_of(box.standardButton(box.clickedButton()), style);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -33,7 +34,7 @@ class screen final : public driver {
     QWidget* widget(HWND hwnd) const;
 
     // Makes wait_for_input return false from now on (the process is asked to end); message
-    // boxes are then answered with their cancelling button without being shown.
+    // boxes, also one open now, are then answered with their cancelling button.
     void quit();
 
     void created(const window_record& record) override;
@@ -62,6 +63,7 @@ class screen final : public driver {
 
     std::unordered_map<std::uint32_t, QPointer<QWidget>> widgets_;
     std::unordered_map<int, QMargins> known_margins_; // by window flags
+    QPointer<QMessageBox> open_box_;
     sound_player sound_;
     std::uint64_t inputs_ = 0;
     bool quitting_ = false;

@@ -26,8 +26,9 @@ def parse_kmf(data):
     return sections
 
 
-def wait_for(what, check, timeout=10.0, step=0.02):
-    """Returns check()'s first true result, polling; raises after `timeout` seconds."""
+def wait_for(what, check, timeout=30.0, step=0.02):
+    """Returns check()'s first true result, polling; raises after `timeout` seconds. The time
+    only bounds a failure, so it is generous for a machine busy with tests side by side."""
     end = time.monotonic() + timeout
     while True:
         result = check()
@@ -90,7 +91,8 @@ class Desktop:
             shutil.rmtree(self.root, ignore_errors=True)
         return False
 
-    def _spawn(self, args, **kwargs):
+    def spawn(self, args, **kwargs):
+        """Starts a process on this desktop; it is stopped when the desktop is left."""
         kwargs.setdefault("stdout", subprocess.DEVNULL)
         kwargs.setdefault("stderr", subprocess.DEVNULL)
         process = subprocess.Popen(args, env=self.env, **kwargs)
@@ -109,8 +111,8 @@ class Desktop:
 
     def _start_x(self):
         read_end, write_end = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                     "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
+        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                    "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             number = pipe.readline().strip()
@@ -119,19 +121,19 @@ class Desktop:
         self.env["DISPLAY"] = ":" + number
 
     def _start_openbox(self):
-        self._spawn(["openbox", "--sm-disable"])
+        self.spawn(["openbox", "--sm-disable"])
         wait_for("openbox", lambda: self._root_property("_NET_SUPPORTING_WM_CHECK"))
 
     def start_clipboard_manager(self):
-        keeper = self._spawn([self.helper, "keep-clipboard"], stdout=subprocess.PIPE, text=True)
+        keeper = self.spawn([self.helper, "keep-clipboard"], stdout=subprocess.PIPE, text=True)
         if keeper.stdout.readline().strip() != "ready":
             raise AssertionError("the clipboard manager did not start")
         return keeper
 
     def _start_pulseaudio(self):
-        self._spawn(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                     "--disallow-exit", "--disable-shm", "-L", "module-native-protocol-unix",
-                     "-L", "module-null-sink sink_name=vk_null rate=44100 channels=1"])
+        self.spawn(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                    "--disallow-exit", "--disable-shm", "-L", "module-native-protocol-unix",
+                    "-L", "module-null-sink sink_name=vk_null rate=44100 channels=1"])
         wait_for("pulseaudio", lambda: self.run(["pactl", "info"]).returncode == 0)
 
     def _root_property(self, name):
@@ -141,6 +143,8 @@ class Desktop:
     # ---- Tools -----------------------------------------------------------------------------
 
     def run(self, args, **kwargs):
+        # A tool that hangs fails the test, which then still cleans up.
+        kwargs.setdefault("timeout", 60)
         return subprocess.run(args, env=self.env, capture_output=True, text=True, **kwargs)
 
     def xdotool(self, *args):
@@ -155,7 +159,7 @@ class Desktop:
                                 env=self.env, capture_output=True, timeout=10)
         return result.stdout if result.returncode == 0 else None
 
-    def find_window(self, title, timeout=10.0, prefix=False):
+    def find_window(self, title, timeout=30.0, prefix=False):
         """Returns the id of the visible window titled `title` (or starting with it)."""
         pattern = "^%s%s" % (re.escape(title), "" if prefix else "$")
         search = ["xdotool", "search", "--onlyvisible", "--name", pattern]
@@ -177,7 +181,7 @@ class Desktop:
             places.append(self.client_origin(window))
             return len(places) >= 4 and len(set(places[-4:])) == 1
 
-        wait_for("window %s to stay in place" % window, still, timeout=5, step=0.05)
+        wait_for("window %s to stay in place" % window, still, step=0.05)
 
     def window_titles(self):
         found = self.run(["xdotool", "search", "--name", "."]).stdout.split()
@@ -189,6 +193,15 @@ class Desktop:
         info = self.run(["xwininfo", "-id", window]).stdout
         place = dict(re.findall(r"Absolute upper-left ([XY]):\s+(-?\d+)", info))
         return int(place["X"]), int(place["Y"])
+
+    def frame_origin(self, window):
+        """Returns the screen place of the window's frame: the client's place less the frame
+        a window manager put around it."""
+        x, y = self.client_origin(window)
+        extents = re.findall(r"-?\d+", self.run(["xprop", "-id", window,
+                                                 "_NET_FRAME_EXTENTS"]).stdout.split("=")[-1])
+        left, _, top, _ = map(int, extents) if len(extents) == 4 else (0, 0, 0, 0)
+        return x - left, y - top
 
     def click(self, x, y):
         # No --sync: it waits forever when the pointer is already there. The server takes the
@@ -212,7 +225,7 @@ class Desktop:
     def start_keyboard(self):
         """Starts the program in the layouts folder; returns the process."""
         self.vk_stderr = open(os.path.join(self.root, "vk.stderr"), "w+")
-        self.vk = self._spawn([self.program], cwd=self.layouts, stderr=self.vk_stderr)
+        self.vk = self.spawn([self.program], cwd=self.layouts, stderr=self.vk_stderr)
         return self.vk
 
     def vk_errors(self):
@@ -236,10 +249,13 @@ class Desktop:
         key = layout[section]
         self.click(x + int(key["x"]) + int(key["w"]) // 2, y + int(key["y"]) + int(key["h"]) // 2)
 
-    def answer_save(self, window, save):
-        """Closes the keyboard window and answers the save question with the keyboard."""
+    def answer_save(self, window, save, while_asked=None):
+        """Closes the keyboard window and answers the save question with the keyboard, after
+        calling while_asked() if given."""
         self.close_box(window)
         question = self.find_window("Save")
+        if while_asked:
+            while_asked()
         if self.want["window_manager"]:
             self.xdotool("windowactivate", "--sync", question)
         self.key("Return" if save else "Escape")

@@ -4,13 +4,15 @@ read back with xclip as another program would. One scenario per run:
 
     e2e_test.py PROGRAM HELPER RESOURCES SCENARIO
 
-Scenarios: typing, window-manager, clipboard-manager, sound.
+Scenarios: typing, window-manager, clipboard-manager, sound, no-display.
 """
 
 import os
+import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -44,8 +46,18 @@ class KeyboardRun(unittest.TestCase):
         self.layout = parse_kmf(original_layout())
 
     def open_keyboard(self):
+        """Starts the program and opens the layouts folder's first layout; returns the keyboard
+        window once its frame stands where that layout stores it."""
+        stored = self.desktop.layout_path()
+        place = parse_kmf(open(stored, "rb").read() if os.path.exists(stored)
+                          else original_layout())["[main]"]
         self.desktop.start_keyboard()
-        return self.desktop.open_first_layout()
+        window = self.desktop.open_first_layout()
+        expected = (int(place["x"]), int(place["y"]))
+        wait_for("the keyboard window's frame at %s (it is at %s)" % (
+            expected, self.desktop.frame_origin(window)),
+            lambda: self.desktop.frame_origin(window) == expected)
+        return window
 
     def type_keys(self, window, *sections):
         for section in sections:
@@ -54,7 +66,17 @@ class KeyboardRun(unittest.TestCase):
     def copy_and_read(self, window, expected):
         self.type_keys(window, "[copy]")
         return wait_for("the clipboard to hold %r" % expected,
-                        lambda: self.desktop.clipboard() == expected, timeout=5)
+                        lambda: self.desktop.clipboard() == expected)
+
+    def assert_idle(self, what):
+        """The program, waiting for the user, uses (next to) no processor time."""
+        def used():
+            with open("/proc/%d/stat" % self.desktop.vk.pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        before = used()
+        time.sleep(1.0)
+        self.assertLess(used() - before, 0.1, "processor use while idle " + what)
 
     def saved_layout(self):
         with open(self.desktop.layout_path(), "rb") as f:
@@ -78,7 +100,17 @@ class Typing(KeyboardRun):
         self.type_keys(window, "[clear]", "[q]")
         self.copy_and_read(window, b"q")
 
-        self.assertEqual(d.answer_save(window, save=True), 0, d.vk_errors())
+        # The clicked key keeps the focus: Space and Enter press it, Tab and Shift+Tab go to
+        # the next and back ("[b]" follows "[a]"), Esc types nothing.
+        self.type_keys(window, "[clear]", "[a]")
+        for key in ("space", "Return", "Tab", "space", "shift+Tab", "space", "Escape"):
+            d.key(key)
+        self.copy_and_read(window, b"aaaba")
+        self.assert_idle("with the keyboard open")
+
+        self.assertEqual(d.answer_save(window, save=True,
+                                       while_asked=lambda: self.assert_idle("while asking")),
+                         0, d.vk_errors())
         self.assertEqual(self.saved_layout(), original_layout())
         self.assertEqual(d.vk_errors(), "")
         # Nobody keeps the clipboard once the keyboard is gone: see ClipboardManager.
@@ -129,6 +161,19 @@ class ClipboardManager(KeyboardRun):
         self.assertEqual(self.saved_layout(), original_layout())
         self.assertEqual(d.clipboard(), "£z".encode())
 
+    def test_asked_to_end_while_the_save_question_waits_it_ends_unsaved(self):
+        d = self.desktop
+        window = self.open_keyboard()
+        self.type_keys(window, "[x]")
+        self.copy_and_read(window, b"x")
+        d.close_box(window)
+        d.find_window("Save")
+        d.vk.send_signal(signal.SIGTERM)
+        wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
+        self.assertEqual(d.vk.returncode, 0, d.vk_errors())
+        self.assertEqual(self.saved_layout(), original_layout())
+        self.assertEqual(d.clipboard(), b"x")
+
 
 def loud_stretches(samples, rate, threshold=500, gap_ms=10):
     """Returns (start ms, length ms, peak) of each stretch of sound louder than `threshold`."""
@@ -150,6 +195,16 @@ def loud_stretches(samples, rate, threshold=500, gap_ms=10):
             for a, b in stretches]
 
 
+def heard_clicks(recording, rate=44100, quiet_after_ms=50):
+    """Returns the loud stretches of the recording made so far, without one still sounding
+    (or too close to the recording's end to tell)."""
+    with open(recording, "rb") as f:
+        raw = f.read()
+    samples = struct.unpack("<%dh" % (len(raw) // 2), raw[:len(raw) // 2 * 2])
+    recorded_ms = len(samples) * 1000 / rate
+    return [c for c in loud_stretches(samples, rate) if c[0] + c[1] + quiet_after_ms < recorded_ms]
+
+
 class Sound(KeyboardRun):
     desktop_options = dict(sound_server=True)
 
@@ -158,23 +213,18 @@ class Sound(KeyboardRun):
         window = self.open_keyboard()
         recording = os.path.join(d.root, "sink.raw")
         with open(recording, "wb") as out:
-            parec = subprocess.Popen(["parec", "-d", "vk_null.monitor", "--raw", "--rate=44100",
-                                      "--channels=1", "--format=s16le", "--latency-msec=10"],
-                                     env=d.env, stdout=out)
-            try:
-                wait_for("the recording to start", lambda: os.path.getsize(recording) > 4410)
-                for _ in range(3):
-                    self.type_keys(window, "[a]")
-                    time.sleep(0.3)
-                time.sleep(0.3)
-            finally:
-                parec.send_signal(2)
-                parec.wait(timeout=5)
-        with open(recording, "rb") as f:
-            raw = f.read()
-        samples = struct.unpack("<%dh" % (len(raw) // 2), raw[:len(raw) // 2 * 2])
-        clicks = loud_stretches(samples, 44100)
-        self.assertGreaterEqual(len(clicks), 3, clicks)
+            parec = d.spawn(["parec", "-d", "vk_null.monitor", "--raw", "--rate=44100",
+                             "--channels=1", "--format=s16le", "--latency-msec=10"], stdout=out)
+            wait_for("the recording to start", lambda: os.path.getsize(recording) > 4410)
+            # Each click is waited for before the next, so two can never run into one.
+            for count in range(1, 4):
+                self.type_keys(window, "[a]")
+                wait_for("click %d to be heard" % count,
+                         lambda: len(heard_clicks(recording)) >= count, step=0.05)
+            parec.send_signal(signal.SIGINT)
+            parec.wait(timeout=10)
+        clicks = heard_clicks(recording)
+        self.assertEqual(len(clicks), 3, clicks)
         for start, length, peak in clicks:
             self.assertGreater(peak, 4000, clicks)
             self.assertTrue(15 <= length <= 45, "a click lasted %.1f ms" % length)
@@ -182,9 +232,30 @@ class Sound(KeyboardRun):
         self.assertEqual(d.vk_errors(), "")
 
 
+class NoDisplay(unittest.TestCase):
+    def test_without_a_display_one_line_says_so_and_the_program_fails(self):
+        base = {k: v for k, v in os.environ.items()
+                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        if "LSAN_OPTIONS" in base:
+            base["LSAN_OPTIONS"] += ":print_suppressions=0"
+        cases = [("no display set", {}),
+                 ("a display nobody serves", {"DISPLAY": ":65534"}),
+                 ("X11 asked for without a display", {"QT_QPA_PLATFORM": "xcb"})]
+        for name, env in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                result = subprocess.run([PROGRAM], env=dict(base, XDG_RUNTIME_DIR=folder, **env),
+                                        cwd=folder, capture_output=True, text=True, timeout=60)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertTrue(lines[0].startswith("vk: "), result.stderr)
+                self.assertEqual(result.stdout, "")
+
+
 if __name__ == "__main__":
     scenario = {"typing": Typing, "window-manager": WindowManager,
-                "clipboard-manager": ClipboardManager, "sound": Sound}[sys.argv[4]]
+                "clipboard-manager": ClipboardManager, "sound": Sound,
+                "no-display": NoDisplay}[sys.argv[4]]
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(scenario)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)

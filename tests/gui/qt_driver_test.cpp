@@ -375,6 +375,12 @@ TEST_F(QtDriver, WaitingEndsWithInputOrWhenTheProgramMustQuit) {
     EXPECT_EQ(MessageBox(dialog, "Save?", "Save", MB_YESNO), IDNO) << "no box once quitting";
 }
 
+TEST_F(QtDriver, AskedToEndWhileAMessageBoxWaitsTheBoxGoesUnanswered) {
+    answer_next_box([&](QMessageBox*) { screen.quit(); });
+    EXPECT_EQ(MessageBox(dialog, "Save?", "Save", MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_F(QtDriver, DestroyedWindowsLoseTheirWidgets) {
     QPointer<QWidget> button = control<QPushButton>(push_id);
     QPointer<QWidget> shown = window();
