@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "tests", "gui"))
 from desktop import Desktop, parse_kmf, wait_for  # noqa: E402
 
-PROGRAM, HELPER, RESOURCES = sys.argv[1:4]
+PROGRAM, HELPER, RESOURCES = (os.path.abspath(arg) for arg in sys.argv[1:4])
 RUNS = int(sys.argv[4]) if len(sys.argv) > 4 else 5
 
 
