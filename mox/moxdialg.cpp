@@ -14,12 +14,15 @@ runner_state the_runner;
 constexpr DWORD clipboard_block_size = 1024;
 
 // Returns the next command code for the running dialog; close_code also when no input can ever
-// come, so the loop ends as the close box would end it instead of waiting for ever.
+// come, so the loop ends as the close box would end it instead of waiting for ever. A command
+// left in the queue by a dialog that has ended (a second press that came in with the one that
+// ended it) is dropped like any other window's message: it must not act on the next dialog.
 std::int16_t next_command() {
     runner_state& r = runner();
     MSG msg;
     while (GetMessage(&msg, HWND{}, 0, 0) > 0) {
-        if (msg.message == WM_MOX_COMMAND) return static_cast<std::int16_t>(msg.wParam & 0xFFFF);
+        if (msg.message == WM_MOX_COMMAND && msg.hwnd == r.hWnd_mox_dialog)
+            return static_cast<std::int16_t>(msg.wParam & 0xFFFF);
         IsDialogMessage(r.hWnd_mox_dialog, &msg);
     }
     return close_code;

@@ -32,7 +32,7 @@ struct runner_state {
     std::function<int(std::int16_t mbid)> destructor;
 };
 
-// The run's one instance.
+// Returns the run's one instance.
 runner_state& runner();
 
 // Returns what mox_dialog returns.
@@ -46,7 +46,8 @@ int mox_dialog(std::int16_t mbid);
 // WM_MOX_COMMAND messages. Returns TRUE for what it handled.
 win::BOOL DLGPROC(win::HWND hDlg, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 
-// Returns 0 after the clipboard holds `string` alone (at most 1023 characters).
+// Returns 0 after the clipboard holds `string` alone (at most 1023 characters); 0 also when the
+// clipboard or the memory could not be had, which leaves the clipboard as it was.
 int copy_string_to_clipboard(std::string_view string);
 
 } // namespace mox

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,67 @@ TEST_F(Runner, AMissingTemplateIsReportedAndGivesMinusOne) {
         EXPECT_EQ(box.style, MB_OK);
         EXPECT_FALSE(box.owner);
         EXPECT_TRUE(calls.empty());
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
+// Two presses of the close box that came in together: the first ends the file choice, the
+// second is still queued when the next dialog starts and must not end it.
+TEST_F(Runner, ACommandLeftByAnEndedDialogDoesNotActOnTheNext) {
+    mox::runner_state& r = mox::runner();
+    r.constructor = [this](std::int16_t winid) {
+        calls.push_back({"constructor", winid, 0});
+        if (winid == file_choice) {
+            post_close(mox::runner().hWnd_mox_dialog);
+            post_close(mox::runner().hWnd_mox_dialog);
+        }
+        return 1;
+    };
+    r.destructor = [this](std::int16_t mbid) {
+        calls.push_back({"destructor", mbid, 0});
+        DestroyWindow(mox::runner().hWnd_mox_dialog_id[mbid]);
+        return 0;
+    };
+    end_on = save_button;
+    screen.user.click(new_file, save_button);
+    mox::mox_dialog(file_choice);
+    mox::mox_dialog(new_file);
+    EXPECT_EQ(calls, (std::vector<hook_call>{{"constructor", file_choice, 0},
+                                             {"destructor", file_choice, 0},
+                                             {"constructor", new_file, 0},
+                                             {"keycode", new_file, save_button},
+                                             {"destructor", new_file, 0}}));
+    EXPECT_TRUE(reports.empty());
+}
+
+// Numbers the handle table has no slot for still run; writing their slot would overwrite the
+// runner's other globals and hooks.
+TEST_F(Runner, TemplateNumbersOutsideTheTableRunWithoutASlot) {
+    constexpr DWORD shown = WS_POPUP | WS_VISIBLE | WS_CAPTION;
+    static constexpr std::array odd_numbers = {
+        dialog_template{999, "", "last slot", shown, "MS Sans Serif", 8, 0, 0, 40, 40, {}},
+        dialog_template{1000, "", "past the table", shown, "MS Sans Serif", 8, 0, 0, 40, 40, {}},
+        dialog_template{-2, "", "before the table", shown, "MS Sans Serif", 8, 0, 0, 40, 40, {}},
+    };
+    static const module_resources odd_module{odd_numbers, {}};
+    mox::runner_state& r = mox::runner();
+    const HINSTANCE instance = RegisterModule(odd_module);
+    for (const dialog_template& t : odd_numbers) {
+        const auto mbid = static_cast<std::int16_t>(t.id);
+        SCOPED_TRACE(mbid);
+        r.hInst2 = instance;
+        r.hWnd_mox_dialog_id = {};
+        calls.clear();
+        screen.user.close(mbid);
+        EXPECT_EQ(mox::mox_dialog(mbid), 7);
+        EXPECT_EQ(calls,
+                  (std::vector<hook_call>{{"constructor", mbid, 0}, {"destructor", mbid, 0}}));
+        EXPECT_EQ(r.hInst2, instance);
+        EXPECT_EQ(r.hWnd_mox_dialog, screen.dialog(mbid));
+        for (std::size_t slot = 0; slot < r.hWnd_mox_dialog_id.size(); ++slot) {
+            const HWND expected = mbid == 999 && slot == 999 ? r.hWnd_mox_dialog : HWND{};
+            ASSERT_EQ(r.hWnd_mox_dialog_id[slot], expected) << "slot " << slot;
+        }
     }
     EXPECT_TRUE(reports.empty());
 }
