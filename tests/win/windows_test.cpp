@@ -234,6 +234,33 @@ TEST_F(Windows, ABitmapButtonShowsItsPictureAtThePicturesSize) {
     EXPECT_EQ(in_template->rect, (RECT{6, 91, 66, 117})) << "a template's size is kept";
 }
 
+// Template 987 gives two controls one id; the dialog's item is the first one still there.
+TEST_F(Windows, ControlsSharingAnIdAreFoundInTheOrderTheyWereMade) {
+    auto make = [&](HWND parent) {
+        return CreateWindow("BUTTON", "", WS_CHILD, 0, 0, 1, 1, parent, 77, instance);
+    };
+    HWND first = make(dialog), second = make(dialog), third = make(dialog);
+    HWND grandchild = CreateWindow("BUTTON", "", WS_CHILD, 0, 0, 1, 1, first, 78, instance);
+    HWND elsewhere = CreateDialog(instance, test::all_kinds, HWND{}, nullptr);
+    HWND elsewhere_77 = make(elsewhere);
+    EXPECT_EQ(GetDlgItem(dialog, 77), first);
+    EXPECT_EQ(GetDlgItem(first, 78), grandchild);
+    EXPECT_FALSE(GetDlgItem(dialog, 78)) << "only the dialog's own children are its items";
+    EXPECT_EQ(GetDlgItem(elsewhere, 77), elsewhere_77);
+
+    DestroyWindow(second);
+    EXPECT_EQ(GetDlgItem(dialog, 77), first);
+    DestroyWindow(first);
+    EXPECT_EQ(GetDlgItem(dialog, 77), third);
+    DestroyWindow(third);
+    EXPECT_FALSE(GetDlgItem(dialog, 77));
+    HWND again = make(dialog);
+    EXPECT_EQ(GetDlgItem(dialog, 77), again);
+    DestroyWindow(elsewhere);
+    EXPECT_EQ(GetDlgItem(dialog, 77), again);
+    EXPECT_NE(find_record(item(test::go)), nullptr) << "the dialog's other items are untouched";
+}
+
 TEST_F(Windows, ItemTextIsCutToTheCapacity) {
     SetDlgItemText(dialog, test::edit, "abc\xA3");
     struct row {
