@@ -48,10 +48,9 @@ class session : public ::testing::Test {
         fs::create_directories(folder_);
         fs::current_path(folder_);
         if (fs::exists(default_layout())) fs::copy_file(default_layout(), folder_ / "DEFAULT.KMF");
-        vk::app() = vk::state{};
-        mox::runner() = mox::runner_state{};
         screen_ = std::make_unique<win::memory::screen>();
         screen_->on_script_exhausted = [](const std::string& message) { ADD_FAILURE() << message; };
+        fresh_run();
     }
 
     void TearDown() override {
@@ -66,6 +65,17 @@ class session : public ::testing::Test {
     int run() {
         const win::HINSTANCE instance = win::RegisterModule(resources::program_resources());
         return vk::WinMain(instance, win::HINSTANCE{}, "", win::SW_SHOWNORMAL);
+    }
+
+    // Makes the next run start as the program does: fresh keyboard and runner state, a fresh
+    // window system, and nothing recorded on the screen yet.
+    void fresh_run() {
+        vk::app() = vk::state{};
+        mox::runner() = mox::runner_state{};
+        win::reset();
+        screen_->message_boxes.clear();
+        screen_->sounds.clear();
+        screen_->clipboard_writes = 0;
     }
 
     win::memory::script& user() { return screen_->user; }

@@ -53,13 +53,6 @@ class edit : public session {
         write_bytes(folder() / "SHOWN.KMF",
                     default_with("initial_state=HIDE", "initial_state=SHOW"));
     }
-
-    // Starts again on the file saved by the run before.
-    void restart() {
-        vk::app() = vk::state{};
-        mox::runner() = mox::runner_state{};
-        screen().message_boxes.clear();
-    }
 };
 
 TEST_F(edit, window_is_laid_out_from_the_file) {
@@ -144,7 +137,7 @@ TEST_F(edit, chosen_key_moves_and_stays_there) {
     });
     close_keyboard(win::IDYES);
     run();
-    restart();
+    fresh_run();
     open("SHOWN.KMF").then([](win::memory::screen& s) {
         EXPECT_EQ(s.rect(vk::dialog_keyboard, 38), (win::RECT{96, 188, 140, 228}));
     });
@@ -170,7 +163,7 @@ TEST_F(edit, group_moves_together_and_keeps_its_new_origin) {
     close_keyboard(win::IDYES);
     run();
     EXPECT_NE(read_bytes(folder() / "SHOWN.KMF").find("x=777\r\ny=84\r\n"), std::string::npos);
-    restart();
+    fresh_run();
     open("SHOWN.KMF").then([](win::memory::screen& s) {
         for (const auto& m : shipped_group) {
             SCOPED_TRACE(m.id);

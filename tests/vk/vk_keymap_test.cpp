@@ -213,8 +213,7 @@ TEST_F(keymap, file_read_and_saved_unchanged_keeps_its_layout) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         write_bytes(folder() / c.name, c.source);
-        vk::app() = vk::state{};
-        mox::runner() = mox::runner_state{};
+        fresh_run();
         open(c.name);
         close_keyboard(win::IDYES);
         run();

@@ -128,10 +128,7 @@ TEST_F(startup, a_file_that_cannot_be_opened_ends_the_program) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        win::reset();
-        screen().message_boxes.clear();
-        vk::app() = vk::state{};
-        mox::runner() = mox::runner_state{};
+        fresh_run();
         fs::remove(folder() / "DEFAULT.KMF");
         if (c.default_present) write_bytes(folder() / "DEFAULT.KMF", read_bytes(default_layout()));
         if (c.new_name)
@@ -201,10 +198,7 @@ TEST_F(startup, a_file_that_cannot_be_saved_is_left_intact) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        win::reset();
-        screen().message_boxes.clear();
-        vk::app() = vk::state{};
-        mox::runner() = mox::runner_state{};
+        fresh_run();
         fs::create_directories((folder() / c.file).parent_path());
         user()
             .click(vk::dialog_file_choice, vk::id_new)

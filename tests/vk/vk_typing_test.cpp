@@ -61,10 +61,7 @@ TEST_F(typing, click_sequences) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        vk::app() = vk::state{};
-        mox::runner() = mox::runner_state{};
-        screen().clipboard_writes = 0;
-        screen().sounds.clear();
+        fresh_run();
         open("DEFAULT.KMF");
         for (int id : c.clicks)
             if (id == esc)
