@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/rtl.hpp"
-#include "tests/mox/scratch_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace {
 
 using namespace std::string_literals;
 using namespace std::string_view_literals;
-using mox_test::bytes_of;
+using test_support::bytes_of;
 
 // Lines 'head', "[s]", 'x=1' and 'y=22', each ended by CR LF: 'x' at 11, '1' at 13, 'y' at 16.
 constexpr std::string_view file_f = "head\r\n[s]\r\nx=1\r\ny=22\r\n";
@@ -30,7 +30,7 @@ class FileTest : public ::testing::Test {
         return bytes_of(path);
     }
 
-    mox_test::scratch_folder folder_;
+    test_support::scratch_folder folder_;
 };
 
 TEST_F(FileTest, GetLabelEndPosGivesThePositionBehindTheLabel) {

@@ -12,13 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/rtl.hpp"
-#include "tests/mox/scratch_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace {
 
 using namespace std::string_literals;
 using namespace std::string_view_literals;
-using mox_test::bytes_of;
+using test_support::bytes_of;
 
 int sign(int value) {
     return (value > 0) - (value < 0);
@@ -103,7 +103,7 @@ TEST(CompareStrings, SortsByteByByte) {
 }
 
 TEST(Swrite, WritesTheTextUpToItsNul) {
-    mox_test::scratch_folder folder;
+    test_support::scratch_folder folder;
     const std::string path = folder.file("out.txt", "");
     const int handle = rtl::open(path, O_RDWR);
     ASSERT_GE(handle, 0);
@@ -121,7 +121,7 @@ std::string source_bytes() {
 }
 
 TEST(Copy, GivesTheTargetExactlyTheSourceBytes) {
-    mox_test::scratch_folder folder;
+    test_support::scratch_folder folder;
     const std::string source = folder.file("SOURCE.KMF", source_bytes());
     const std::string longer = folder.file("LONGER.KMF", std::string(1000, 'z'));
 
@@ -134,7 +134,7 @@ TEST(Copy, GivesTheTargetExactlyTheSourceBytes) {
 }
 
 TEST(Copy, OfAFileOntoItselfLeavesItUntouched) {
-    mox_test::scratch_folder folder;
+    test_support::scratch_folder folder;
     const std::string source = folder.file("DEFAULT.KMF", source_bytes());
     std::filesystem::create_directory(folder / "sub");
     for (const std::string& target : {source, folder / "default.kmf", folder / "sub/../DEFAULT.KMF",
@@ -150,13 +150,13 @@ TEST(Copy, OfAFileOntoItselfLeavesItUntouched) {
 }
 
 TEST(Copy, FromAMissingSourceFailsAndCreatesNothing) {
-    mox_test::scratch_folder folder;
+    test_support::scratch_folder folder;
     EXPECT_EQ(mox::copy(folder / "MISSING.KMF", folder / "NEW.KMF"), -1);
     EXPECT_FALSE(std::filesystem::exists(folder / "NEW.KMF"));
 }
 
 TEST(Copy, FailsWhenTheTargetCannotBeWrittenOrTheSourceRead) {
-    mox_test::scratch_folder folder;
+    test_support::scratch_folder folder;
     const std::string source = folder.file("SOURCE.KMF", source_bytes());
     struct row {
         std::string from;
@@ -193,7 +193,7 @@ class LineLookupTest : public ::testing::Test {
     }
     ~LineLookupTest() override { close(); }
 
-    mox_test::scratch_folder folder_;
+    test_support::scratch_folder folder_;
     int handle_ = -1;
 };
 
@@ -325,7 +325,7 @@ class FileSearchTest : public ::testing::Test {
 
     std::string pattern(std::string_view ext) const { return folder_ / ext; }
 
-    mox_test::scratch_folder folder_;
+    test_support::scratch_folder folder_;
 };
 
 TEST_F(FileSearchTest, CountsOnlyMatchingOrdinaryFiles) {

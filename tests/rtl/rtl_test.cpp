@@ -10,12 +10,14 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.hpp"
+
 namespace fs = std::filesystem;
+using test_support::bytes_of;
+using test_support::write_bytes;
 
 namespace {
 
@@ -27,35 +29,12 @@ const std::string read_lines = "head\n[s]\nx=1\ny=22\n";
 // names are looked up the way the program looks them up.
 class RtlTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "rtl_test_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        folder_ = name;
-        previous_ = fs::current_path();
-        fs::current_path(folder_);
-    }
-
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
-    }
-
-    static void put(const std::string& name, const std::string& bytes) {
-        std::ofstream(name, std::ios::binary) << bytes;
-    }
-
-    static std::string get(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-
     static int open_stored(const std::string& bytes, int flags = O_RDONLY) {
-        put("f.kmf", bytes);
+        write_bytes("f.kmf", bytes);
         return rtl::open("f.kmf", flags);
     }
 
-    fs::path folder_;
-    fs::path previous_;
+    test_support::scratch_folder folder_{test_support::scratch_folder::current::enter};
 };
 
 std::string read_all(int handle, unsigned chunk) {
@@ -164,7 +143,7 @@ TEST_F(RtlTest, WriteStoresLineFeedAsPairInTextModeOnly) {
     EXPECT_EQ(rtl::setmode(h, 0), -1);
     EXPECT_EQ(errno, EINVAL);
     rtl::close(h);
-    EXPECT_EQ(get("w.kmf"), "x=1\r\ny=2\r\nz\n\r\n");
+    EXPECT_EQ(bytes_of("w.kmf"), "x=1\r\ny=2\r\nz\n\r\n");
 }
 
 TEST_F(RtlTest, BinaryHandleMovesStoredBytesUnchanged) {
@@ -174,7 +153,7 @@ TEST_F(RtlTest, BinaryHandleMovesStoredBytesUnchanged) {
     ASSERT_EQ(rtl::lseek(h, 0, SEEK_SET), 0);
     EXPECT_EQ(rtl::write(h, "H\r", 2), 2);
     rtl::close(h);
-    EXPECT_EQ(get("f.kmf"), "H\rad\r\n[s]\r\nx=1\r\ny=22\r\n");
+    EXPECT_EQ(bytes_of("f.kmf"), "H\rad\r\n[s]\r\nx=1\r\ny=22\r\n");
 }
 
 TEST_F(RtlTest, ChsizeShortensAndZeroExtends) {
@@ -182,10 +161,10 @@ TEST_F(RtlTest, ChsizeShortensAndZeroExtends) {
     ASSERT_GE(h, 0);
     EXPECT_EQ(rtl::chsize(h, 11), 0);
     EXPECT_EQ(rtl::filelength(h), 11);
-    EXPECT_EQ(get("f.kmf"), "head\r\n[s]\r\n");
+    EXPECT_EQ(bytes_of("f.kmf"), "head\r\n[s]\r\n");
     EXPECT_EQ(rtl::chsize(h, 14), 0);
     EXPECT_EQ(rtl::filelength(h), 14);
-    EXPECT_EQ(get("f.kmf"), std::string("head\r\n[s]\r\n\0\0\0", 14));
+    EXPECT_EQ(bytes_of("f.kmf"), std::string("head\r\n[s]\r\n\0\0\0", 14));
     EXPECT_EQ(rtl::chsize(h, -1), -1);
     rtl::close(h);
 }
@@ -220,7 +199,7 @@ TEST_F(RtlTest, BadHandlesFailWithEbadf) {
 }
 
 TEST_F(RtlTest, HandlesAreSmallNumbersAndFreedOnesComeBack) {
-    put("a", "a");
+    write_bytes("a", "a");
     const int first = rtl::open("a", O_RDONLY);
     const int second = rtl::open("a", O_RDONLY);
     ASSERT_GE(first, 0);
@@ -273,7 +252,7 @@ TEST_F(RtlTest, NamesAreLookedUpIgnoringCase) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::create_directory("sub");
-        for (const auto& file : c.files) put(file, file);
+        for (const auto& file : c.files) write_bytes(file, file);
         const int h = rtl::open(c.name, O_RDONLY | rtl::O_BINARY);
         ASSERT_GE(h, 0);
         EXPECT_EQ(read_all(h, 64), c.reached);
@@ -284,8 +263,8 @@ TEST_F(RtlTest, NamesAreLookedUpIgnoringCase) {
 }
 
 TEST_F(RtlTest, SameFileTellsHandlesOnOneFileApart) {
-    put("keys.kmf", "a");
-    put("other.kmf", "a");
+    write_bytes("keys.kmf", "a");
+    write_bytes("other.kmf", "a");
     const int h = rtl::open("keys.kmf", O_RDONLY);
     const int under_other_case = rtl::open("KEYS.KMF", O_RDWR);
     const int other = rtl::open("other.kmf", O_RDONLY);
@@ -298,11 +277,11 @@ TEST_F(RtlTest, SameFileTellsHandlesOnOneFileApart) {
 }
 
 TEST_F(RtlTest, CreatingUsesAnExistingMatchElseTheNameAsGiven) {
-    put("default.kmf", "old");
+    write_bytes("default.kmf", "old");
     int h = rtl::open("DEFAULT.KMF", O_WRONLY | O_CREAT | O_TRUNC);
     ASSERT_GE(h, 0);
     rtl::close(h);
-    EXPECT_EQ(get("default.kmf"), "");
+    EXPECT_EQ(bytes_of("default.kmf"), "");
 
     h = rtl::open("New.KMF", O_WRONLY | O_CREAT);
     ASSERT_GE(h, 0);
@@ -314,7 +293,7 @@ TEST_F(RtlTest, CreatingUsesAnExistingMatchElseTheNameAsGiven) {
 }
 
 TEST_F(RtlTest, ChmodAddsOrRemovesWritePermission) {
-    put("keys.kmf", "");
+    write_bytes("keys.kmf", "");
     fs::permissions("keys.kmf", fs::perms(0664));
     const auto mode = [] { return fs::status("keys.kmf").permissions(); };
     EXPECT_EQ(rtl::chmod("KEYS.KMF", S_IREAD), 0);
@@ -340,7 +319,7 @@ TEST_F(RtlTest, FindfirstListsMatchingOrdinaryFilesInByteOrder) {
     for (const char* file :
          {"c.KmF", "x22.kmf", "b.kmf", "A.KMF", "notes.txt", ".hidden.kmf", "x1.kmf",
           "sub/Inner.kmf", "\xC2\xA3.kmf", "\xC3\xA9.kmf", "\xE2\x82\xAC.kmf"})
-        put(file, "");
+        write_bytes(file, "");
     fs::create_directory("dir.kmf");
     using names = std::vector<std::string>;
     struct {
@@ -373,14 +352,14 @@ TEST_F(RtlTest, FindfirstListsMatchingOrdinaryFilesInByteOrder) {
 }
 
 TEST_F(RtlTest, FindSearchIsASnapshotAndEndsKeepingTheLastName) {
-    put("a.kmf", "1234");
-    put("b.kmf", "");
+    write_bytes("a.kmf", "1234");
+    write_bytes("b.kmf", "");
     rtl::ffblk block;
     errno = 0;
     EXPECT_EQ(rtl::findfirst("*.kmf", &block, 0), 0);
     EXPECT_EQ(block.ff_name, "a.kmf");
     EXPECT_EQ(block.ff_fsize, 4);
-    put("aa.kmf", "");
+    write_bytes("aa.kmf", "");
     EXPECT_EQ(rtl::findnext(&block), 0);
     EXPECT_EQ(block.ff_name, "b.kmf");
     EXPECT_EQ(rtl::findnext(&block), -1);

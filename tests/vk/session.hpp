@@ -3,11 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,21 +13,15 @@
 #include "platform/memory/memory.hpp"
 #include "platform/win/win.hpp"
 #include "resources/resources.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "vk/vk.hpp"
 
 namespace vk_test {
 
 namespace fs = std::filesystem;
 
-inline std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_bytes(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test_support::bytes_of;
+using test_support::write_bytes;
 
 // The layout shipped with the program.
 inline fs::path default_layout() {
@@ -40,26 +31,13 @@ inline fs::path default_layout() {
 class session : public ::testing::Test {
   protected:
     void SetUp() override {
-        home_ = fs::current_path();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::temp_directory_path() / ("vk_test_" + std::to_string(::getpid()) + "_" +
-                                               info->test_suite_name() + "_" + info->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        fs::current_path(folder_);
-        if (fs::exists(default_layout())) fs::copy_file(default_layout(), folder_ / "DEFAULT.KMF");
+        if (fs::exists(default_layout())) fs::copy_file(default_layout(), folder() / "DEFAULT.KMF");
         screen_ = std::make_unique<win::memory::screen>();
         screen_->on_script_exhausted = [](const std::string& message) { ADD_FAILURE() << message; };
         fresh_run();
     }
 
-    void TearDown() override {
-        screen_.reset();
-        fs::current_path(home_);
-        std::error_code ignored;
-        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(folder_, ignored);
-    }
+    void TearDown() override { screen_.reset(); }
 
     // Runs the program from start to end with the script given so far.
     int run() {
@@ -80,7 +58,7 @@ class session : public ::testing::Test {
 
     win::memory::script& user() { return screen_->user; }
     win::memory::screen& screen() { return *screen_; }
-    const fs::path& folder() const { return folder_; }
+    const fs::path& folder() const { return scratch_.path(); }
 
     // The user picks `file` in the file choice dialog and opens it.
     win::memory::script& open(const std::string& file) {
@@ -102,8 +80,7 @@ class session : public ::testing::Test {
     }
 
   private:
-    fs::path home_;
-    fs::path folder_;
+    test_support::scratch_folder scratch_{test_support::scratch_folder::current::enter};
     std::unique_ptr<win::memory::screen> screen_;
 };
 

@@ -17,7 +17,7 @@ constexpr const char* short_help = "Click on a new button to edit it";
 
 // The shipped layout with one line changed.
 std::string default_with(std::string_view from, std::string_view to) {
-    std::string text = read_bytes(default_layout());
+    std::string text = bytes_of(default_layout());
     text.replace(text.find(from), from.size(), to);
     return text;
 }
@@ -103,7 +103,7 @@ TEST_F(edit, missing_section_gives_an_invisible_key_and_no_edit_rights) {
     run();
     EXPECT_TRUE(screen().message_boxes.empty()) << "no save question";
     EXPECT_FALSE(screen().dialog(vk::dialog_keyboard));
-    EXPECT_EQ(read_bytes(folder() / "LOCKED.KMF"), text);
+    EXPECT_EQ(bytes_of(folder() / "LOCKED.KMF"), text);
 }
 
 // Right after start the arrows act on the text area; a place left of the window is saved with
@@ -119,7 +119,7 @@ TEST_F(edit, arrows_move_the_text_area_by_default) {
     });
     close_keyboard(win::IDYES);
     run();
-    EXPECT_NE(read_bytes(folder() / "SHOWN.KMF").find("[textarea]\r\n\r\nx=-4\r\ny=8\r\n"),
+    EXPECT_NE(bytes_of(folder() / "SHOWN.KMF").find("[textarea]\r\n\r\nx=-4\r\ny=8\r\n"),
               std::string::npos);
 }
 
@@ -162,7 +162,7 @@ TEST_F(edit, group_moves_together_and_keeps_its_new_origin) {
         });
     close_keyboard(win::IDYES);
     run();
-    EXPECT_NE(read_bytes(folder() / "SHOWN.KMF").find("x=777\r\ny=84\r\n"), std::string::npos);
+    EXPECT_NE(bytes_of(folder() / "SHOWN.KMF").find("x=777\r\ny=84\r\n"), std::string::npos);
     fresh_run();
     open("SHOWN.KMF").then([](win::memory::screen& s) {
         for (const auto& m : shipped_group) {
@@ -264,7 +264,7 @@ TEST_F(edit, hiding_the_group_is_saved) {
         .click(vk::dialog_keyboard, vk::id_hide);
     close_keyboard(win::IDYES);
     run();
-    EXPECT_EQ(read_bytes(folder() / "SHOWN.KMF"), read_bytes(default_layout()));
+    EXPECT_EQ(bytes_of(folder() / "SHOWN.KMF"), bytes_of(default_layout()));
 }
 
 } // namespace

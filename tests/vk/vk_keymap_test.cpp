@@ -152,10 +152,10 @@ TEST_F(keymap, shipped_layout_and_golden_files_are_the_writers_output) {
         SCOPED_TRACE(c.name);
         win::reset();
         write_layout(c.source, folder() / "written.KMF");
-        const std::string written = read_bytes(folder() / "written.KMF");
+        const std::string written = bytes_of(folder() / "written.KMF");
         if (const char* regenerate = std::getenv("VK_WRITE_LAYOUTS"); regenerate && *regenerate)
             write_bytes(c.file, written);
-        EXPECT_EQ(written, read_bytes(c.file));
+        EXPECT_EQ(written, bytes_of(c.file));
         for (std::size_t at = written.find('\n'); at != std::string::npos;
              at = written.find('\n', at + 1))
             ASSERT_EQ(written[at - 1], '\r') << "every line ends in CR LF";
@@ -191,7 +191,7 @@ fs::path extremes() {
 // `file` with comment lines after its title, as a user might add them: the sections move past
 // the first 3000 characters.
 std::string padded(const fs::path& file) {
-    std::string text = read_bytes(file);
+    std::string text = bytes_of(file);
     std::string comments;
     for (int i = 0; i < 40; ++i) comments += "// " + std::string(60, '-') + "\r\n";
     return text.insert(text.find("[edit controls]"), comments);
@@ -206,9 +206,9 @@ TEST_F(keymap, file_read_and_saved_unchanged_keeps_its_layout) {
         std::string source;
         std::string saved;
     } cases[] = {
-        {"SHIPPED.KMF", read_bytes(default_layout()), read_bytes(default_layout())},
-        {"EXTREMES.KMF", read_bytes(extremes()), read_bytes(extremes())},
-        {"PADDED.KMF", padded(extremes()), read_bytes(extremes())},
+        {"SHIPPED.KMF", bytes_of(default_layout()), bytes_of(default_layout())},
+        {"EXTREMES.KMF", bytes_of(extremes()), bytes_of(extremes())},
+        {"PADDED.KMF", padded(extremes()), bytes_of(extremes())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,7 +217,7 @@ TEST_F(keymap, file_read_and_saved_unchanged_keeps_its_layout) {
         open(c.name);
         close_keyboard(win::IDYES);
         run();
-        EXPECT_EQ(read_bytes(folder() / c.name), c.saved);
+        EXPECT_EQ(bytes_of(folder() / c.name), c.saved);
     }
     EXPECT_GT(padded(extremes()).size(), 4000u);
 }

@@ -24,8 +24,8 @@ std::vector<std::string> folder_entries(const fs::path& folder) {
 }
 
 TEST_F(startup, list_shows_the_key_map_files_and_open_needs_a_choice) {
-    write_bytes(folder() / "b.kmf", read_bytes(default_layout()));
-    write_bytes(folder() / "A.KMF", read_bytes(default_layout()));
+    write_bytes(folder() / "b.kmf", bytes_of(default_layout()));
+    write_bytes(folder() / "A.KMF", bytes_of(default_layout()));
     write_bytes(folder() / "notes.txt", "");
     fs::create_directory(folder() / "folder.KMF");
     user()
@@ -79,7 +79,7 @@ TEST_F(startup, new_file_is_a_copy_of_the_default_that_opens_editable) {
         .type(vk::dialog_new_file, vk::id_new_name, "MYKEYS.KMF")
         .click(vk::dialog_new_file, vk::id_save)
         .then([this](win::memory::screen& s) {
-            EXPECT_EQ(read_bytes(folder() / "MYKEYS.KMF"), read_bytes(default_layout()));
+            EXPECT_EQ(bytes_of(folder() / "MYKEYS.KMF"), bytes_of(default_layout()));
             EXPECT_TRUE(s.visible(vk::dialog_keyboard, vk::id_down));
             EXPECT_TRUE(s.visible(vk::dialog_keyboard, vk::id_hide));
             EXPECT_EQ(s.text(vk::dialog_keyboard, vk::id_hide), "Hide Edit Controls");
@@ -91,10 +91,10 @@ TEST_F(startup, new_file_is_a_copy_of_the_default_that_opens_editable) {
     EXPECT_EQ(question.caption, "Save");
     EXPECT_EQ(question.style, win::MB_YESNO | win::MB_ICONQUESTION);
     EXPECT_EQ(question.owner, screen().dialog(vk::dialog_keyboard));
-    std::string expected = read_bytes(default_layout());
+    std::string expected = bytes_of(default_layout());
     expected.replace(expected.find("initial_state=HIDE"), 18, "initial_state=SHOW");
-    EXPECT_EQ(read_bytes(folder() / "MYKEYS.KMF"), expected);
-    EXPECT_EQ(read_bytes(folder() / "DEFAULT.KMF"), read_bytes(default_layout()));
+    EXPECT_EQ(bytes_of(folder() / "MYKEYS.KMF"), expected);
+    EXPECT_EQ(bytes_of(folder() / "DEFAULT.KMF"), bytes_of(default_layout()));
 }
 
 // Without a name the file chosen before, here the default, is opened as if it were new.
@@ -109,9 +109,9 @@ TEST_F(startup, closing_the_name_dialog_opens_the_default_as_a_new_file) {
     close_keyboard(win::IDYES);
     run();
     EXPECT_EQ(vk::app().ini_file, "DEFAULT.KMF");
-    std::string expected = read_bytes(default_layout());
+    std::string expected = bytes_of(default_layout());
     expected.replace(expected.find("initial_state=HIDE"), 18, "initial_state=SHOW");
-    EXPECT_EQ(read_bytes(folder() / "DEFAULT.KMF"), expected);
+    EXPECT_EQ(bytes_of(folder() / "DEFAULT.KMF"), expected);
     EXPECT_EQ(folder_entries(folder()), std::vector<std::string>{"DEFAULT.KMF"});
 }
 
@@ -130,7 +130,7 @@ TEST_F(startup, a_file_that_cannot_be_opened_ends_the_program) {
         SCOPED_TRACE(c.what);
         fresh_run();
         fs::remove(folder() / "DEFAULT.KMF");
-        if (c.default_present) write_bytes(folder() / "DEFAULT.KMF", read_bytes(default_layout()));
+        if (c.default_present) write_bytes(folder() / "DEFAULT.KMF", bytes_of(default_layout()));
         if (c.new_name)
             user()
                 .click(vk::dialog_file_choice, vk::id_new)
@@ -157,7 +157,7 @@ TEST_F(startup, answering_no_leaves_the_file_as_it_was) {
         .click(vk::dialog_keyboard, vk::id_right);
     close_keyboard(win::IDNO);
     run();
-    EXPECT_EQ(read_bytes(folder() / "DEFAULT.KMF"), read_bytes(default_layout()));
+    EXPECT_EQ(bytes_of(folder() / "DEFAULT.KMF"), bytes_of(default_layout()));
 }
 
 TEST_F(startup, moved_window_is_saved_and_placed_there_next_time) {
@@ -166,7 +166,7 @@ TEST_F(startup, moved_window_is_saved_and_placed_there_next_time) {
     close_keyboard(win::IDYES);
     run();
     EXPECT_NE(
-        read_bytes(folder() / "DEFAULT.KMF").find("[main]\r\n\r\nx=100\r\ny=120\r\nw=700\r\nh=300"),
+        bytes_of(folder() / "DEFAULT.KMF").find("[main]\r\n\r\nx=100\r\ny=120\r\nw=700\r\nh=300"),
         std::string::npos);
     vk::app() = vk::state{};
     mox::runner() = mox::runner_state{};
@@ -216,7 +216,7 @@ TEST_F(startup, a_file_that_cannot_be_saved_is_left_intact) {
         EXPECT_EQ(error.owner, screen().dialog(vk::dialog_keyboard));
         EXPECT_EQ(fs::exists(folder() / c.file), c.file_remains);
         if (c.file_remains) {
-            EXPECT_EQ(read_bytes(folder() / c.file), read_bytes(default_layout()));
+            EXPECT_EQ(bytes_of(folder() / c.file), bytes_of(default_layout()));
         }
         std::vector<std::string> expected{"DEFAULT.KMF"};
         if (c.file_remains) expected.push_back(c.file);
@@ -246,7 +246,7 @@ TEST_F(startup, saving_keeps_the_files_permissions) {
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, privileged ? other_user : ::geteuid());
     EXPECT_EQ(info.st_gid, privileged ? other_group : ::getegid());
-    EXPECT_NE(read_bytes(folder() / "DEFAULT.KMF").find("initial_state=SHOW"), std::string::npos);
+    EXPECT_NE(bytes_of(folder() / "DEFAULT.KMF").find("initial_state=SHOW"), std::string::npos);
     EXPECT_EQ(folder_entries(folder()), std::vector<std::string>{"DEFAULT.KMF"});
 }
 
@@ -259,7 +259,7 @@ TEST_F(startup, layout_reached_through_a_link_is_saved_into_the_file_it_names) {
     close_keyboard(win::IDYES);
     run();
     EXPECT_TRUE(fs::is_symlink(folder() / "LINK.KMF"));
-    EXPECT_NE(read_bytes(folder() / "real" / "MINE.KMF").find("initial_state=SHOW"),
+    EXPECT_NE(bytes_of(folder() / "real" / "MINE.KMF").find("initial_state=SHOW"),
               std::string::npos);
     EXPECT_EQ(folder_entries(folder() / "real"), std::vector<std::string>{"MINE.KMF"});
     EXPECT_EQ(folder_entries(folder()),
@@ -272,7 +272,7 @@ TEST_F(startup, file_named_in_another_case_is_saved_under_its_own_name) {
     close_keyboard(win::IDYES);
     run();
     EXPECT_EQ(folder_entries(folder()), std::vector<std::string>{"default.kmf"});
-    EXPECT_NE(read_bytes(folder() / "default.kmf").find("initial_state=SHOW"), std::string::npos);
+    EXPECT_NE(bytes_of(folder() / "default.kmf").find("initial_state=SHOW"), std::string::npos);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/memory/memory.hpp"
 #include "platform/win/win.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tests/win/test_module.hpp"
 
 using namespace win;
@@ -18,20 +19,8 @@ namespace {
 class InFolder : public ::testing::Test {
   protected:
     void SetUp() override {
-        previous = fs::current_path();
-        folder =
-            fs::temp_directory_path() /
-            ("win_dialogs_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fs::current_path(folder);
         screen.on_script_exhausted = [](const std::string&) {};
         dialog = CreateDialog(module.instance(), test::all_kinds, HWND{}, nullptr);
-    }
-    void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(folder);
     }
     static void touch(const fs::path& name) { std::ofstream(name) << "x"; }
 
@@ -40,7 +29,7 @@ class InFolder : public ::testing::Test {
         return list ? list->items : std::vector<std::string>{};
     }
 
-    fs::path previous, folder;
+    test_support::scratch_folder folder{test_support::scratch_folder::current::enter};
     memory::screen screen;
     test::test_module module;
     HWND dialog;

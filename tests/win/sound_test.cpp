@@ -6,6 +6,7 @@
 
 #include "platform/memory/memory.hpp"
 #include "platform/win/win.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 using namespace win;
 namespace fs = std::filesystem;
@@ -14,20 +15,8 @@ namespace {
 
 class Sound : public ::testing::Test {
   protected:
-    void SetUp() override {
-        previous = fs::current_path();
-        folder = fs::temp_directory_path() /
-                 ("win_sound_" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fs::current_path(folder);
-    }
-    void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(folder);
-    }
-    fs::path previous, folder;
+    test_support::scratch_folder scratch{test_support::scratch_folder::current::enter};
+    const fs::path& folder = scratch.path();
     memory::screen screen;
 };
 
