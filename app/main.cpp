@@ -6,14 +6,18 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 #include <unistd.h>
 
+#include "app/options.hpp"
 #include "platform/qt/screen.hpp"
 #include "platform/rtl/rtl.hpp"
 #include "platform/win/types.hpp"
@@ -94,6 +98,21 @@ void quit_on_signals(win::qt::screen& screen, QObject* owner) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const app::options options = app::parse_options({argv + std::min(argc, 1), argv + argc});
+    switch (options.what) {
+    case app::options::action::help:
+        std::fputs(app::usage_text().c_str(), stdout);
+        return 0;
+    case app::options::action::version:
+        std::fputs(app::version_text().c_str(), stdout);
+        return 0;
+    case app::options::action::error:
+        std::fprintf(stderr, "quillomar-vk: %s\nTry 'quillomar-vk --help' for more information.\n",
+                     options.error.c_str());
+        return 2;
+    default:
+        break;
+    }
     if (!choose_platform()) return 1;
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);

@@ -1,0 +1,61 @@
+#include "app/options.hpp"
+
+namespace app {
+
+options parse_options(const std::vector<std::string>& words) {
+    options result;
+    bool only_files = false;
+    const auto fail = [&result](std::string why) {
+        result.what = options::action::error;
+        result.error = std::move(why);
+        return result;
+    };
+    for (const std::string& word : words) {
+        if (only_files || word.empty() || word[0] != '-' || word == "-") {
+            result.files.push_back(word);
+        } else if (word == "--") {
+            only_files = true;
+        } else if (word == "--help" || word == "-h") {
+            return options{options::action::help};
+        } else if (word == "--version") {
+            return options{options::action::version};
+        } else if (word == "--check") {
+            result.what = options::action::check;
+        } else if (word == "--type") {
+            result.type = true;
+        } else {
+            return fail("unknown option '" + word + "'");
+        }
+    }
+    if (result.what == options::action::check) {
+        if (result.files.empty()) return fail("--check needs at least one file");
+        if (result.type) return fail("--check and --type do not go together");
+    } else if (result.files.size() > 1) {
+        return fail("only one layout can be opened at a time");
+    }
+    return result;
+}
+
+std::string usage_text() {
+    return "Usage: quillomar-vk [--type] [LAYOUT.KMF]\n"
+           "       quillomar-vk --check FILE...\n"
+           "\n"
+           "An on-screen keyboard: click keys to compose text, then \"Copy Text\" to put it on\n"
+           "the clipboard. It starts in the layouts folder with a choice of its .KMF layouts.\n"
+           "\n"
+           "  LAYOUT.KMF     open this layout at once, without the choice of layouts\n"
+           "  --type         also type each key into the program that has the input focus\n"
+           "  --check FILE   report every problem of the layout files as FILE:LINE: message\n"
+           "                 (exit 0 when clean, 1 with problems, 2 when a file cannot be read)\n"
+           "  -h, --help     show this text and exit\n"
+           "  --version      show the version and exit\n"
+           "\n"
+           "Exit status: 0 when the keyboard was closed, 1 when it could not start,\n"
+           "2 for a wrong command line. See quillomar-vk(1).\n";
+}
+
+std::string version_text() {
+    return "quillomar-vk " VK_VERSION "\n";
+}
+
+} // namespace app
