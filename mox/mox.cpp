@@ -177,8 +177,10 @@ int label_exists(int handle, std::string_view string1) {
 
 std::string get_variable_in_section(int handle, std::int32_t pos, std::string_view string1) {
     // The position names the first line of a section; two bytes back lies the line end before it
-    // (or its last character), so skipping to the next line feed lands on that first line.
-    if (pos <= 0) {
+    // (or its last character), so skipping to the next line feed lands on that first line. A
+    // negative position is what a search for a missing section gives: nothing is in it.
+    if (pos < 0) return {};
+    if (pos == 0) {
         if (rtl::lseek(handle, 0, SEEK_SET) < 0) return {};
     } else if (rtl::lseek(handle, std::max(pos - 2, 0), SEEK_SET) < 0 || !read_line(handle).ended) {
         return {};

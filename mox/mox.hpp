@@ -41,7 +41,7 @@ std::int32_t get_section_pos(int handle, std::string_view string1);
 int label_exists(int handle, std::string_view string1);
 
 // Returns the value behind `string1` and "=" on the first such line from the line that begins at
-// `pos` (the first line for `pos` 0 or less); empty when there is none.
+// `pos` (the first line for `pos` 0); empty when there is none or `pos` is negative.
 std::string get_variable_in_section(int handle, std::int32_t pos, std::string_view string1);
 
 // ---- File enumeration, pause, string cutting ------------------------------------------------

@@ -26,9 +26,18 @@ struct clipboard_state {
     std::map<UINT, HGLOBAL> data{};
 };
 
-// Where sndPlaySound found each name, while the current folder is `folder`.
+// Where sndPlaySound found each name. A click plays on every key, and a look-up costs more than
+// the rest of the key, so the answers are kept only while `watch` (an inotify descriptor on the
+// current folder and the folders of the files found) reports no entry made, removed or renamed
+// there; -1 keeps nothing. The current folder is the one of the first play after a reset: the
+// keyboard stays in its layouts folder for the whole run.
 struct sound_lookup {
-    std::string folder{};
+    sound_lookup() = default;
+    sound_lookup(sound_lookup&& other) noexcept;
+    sound_lookup& operator=(sound_lookup&& other) noexcept;
+    ~sound_lookup();
+
+    int watch = -1;
     std::map<std::string, std::string, std::less<>> paths{};
 };
 

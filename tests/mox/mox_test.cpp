@@ -261,7 +261,8 @@ TEST_F(LineLookupTest, GetVariableInSectionReadsFromTheSectionsFirstLine) {
         {"x=5\r\n", 0, "x", "5"}, // positions below 3 read nothing before the file
         {"\nx=5", 1, "x", "5"},
         {"\r\nx=5", 2, "x", "5"},
-        {"x=5\r\n", -7, "x", "5"},
+        {"x=5\r\n", -1, "x", ""}, // a missing section: its values are not elsewhere
+        {"x=5\r\n", -7, "x", ""},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(std::string(r.contents) + " / " + std::to_string(r.pos));

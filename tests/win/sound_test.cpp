@@ -45,6 +45,45 @@ TEST_F(Sound, AMissingFileIsStillToldButPlaysNothing) {
     }
 }
 
+// Each play finds what the folder holds at that moment, however the file came or went.
+TEST_F(Sound, AFileThatComesOrGoesDuringTheRunIsFoundOrMissedAtTheNextPlay) {
+    struct row {
+        const char* what;
+        void (*change)();
+        bool found;
+    };
+    const row rows[] = {
+        // what happened before the play, whether the play finds the file
+        {"nothing there yet", [] {}, false},
+        {"file written", [] { std::ofstream("keyhit.wav") << "RIFF"; }, true},
+        {"file removed", [] { fs::remove("keyhit.wav"); }, false},
+        {"file renamed in",
+         [] {
+             std::ofstream("other.tmp") << "RIFF";
+             fs::rename("other.tmp", "KEYHIT.WAV");
+         },
+         true},
+        {"file renamed away", [] { fs::rename("KEYHIT.WAV", "gone.tmp"); }, false},
+        {"folder of that name", [] { fs::create_directory("KEYHIT.WAV"); }, false},
+        {"folder replaced by a file",
+         [] {
+             fs::remove("KEYHIT.WAV");
+             std::ofstream("KEYHIT.WAV") << "RIFF";
+         },
+         true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        r.change();
+        screen.sounds.clear();
+        for (int play = 0; play < 2; ++play) {
+            EXPECT_EQ(sndPlaySound("KEYHIT.WAV", SND_ASYNC), r.found ? TRUE : FALSE);
+            ASSERT_EQ(screen.sounds.size(), play + 1u);
+            EXPECT_EQ(screen.sounds[play].path.empty(), !r.found);
+        }
+    }
+}
+
 TEST_F(Sound, AFileBesideTheProgramIsFoundWhenTheFolderHasNone) {
     fs::path program = fs::read_symlink("/proc/self/exe");
     std::string beside = program.filename().string(); // the test program itself is a file there
