@@ -1,14 +1,8 @@
 #include "vk/vk.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstring>
-#include <filesystem>
 
 #include "mox/charropp.hpp"
 #include "mox/mox.hpp"
@@ -406,97 +400,6 @@ std::string layout_text() {
     return text;
 }
 
-// The file system's path of the existing file `name`, as the run-time library finds it; empty
-// when there is none.
-std::filesystem::path existing_file(const std::string& name) {
-    std::error_code error;
-    const std::filesystem::path path(rtl::host_path(name));
-    if (name.empty() || !path.has_filename()) return {};
-    return std::filesystem::exists(std::filesystem::symlink_status(path, error))
-               ? path
-               : std::filesystem::path();
-}
-
-// A file is replaced only when it may be written: its owner's write permission is the DOS
-// "read-only" attribute, honoured also for a user whom the system would let write anyway.
-bool may_replace(const std::filesystem::path& file, struct stat& info) {
-    return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           (info.st_mode & S_IWUSR) != 0 && ::access(file.c_str(), W_OK) == 0;
-}
-
-// The bytes a text-mode write stores for `text`: each line feed as CR LF.
-std::string stored_form(std::string_view text) {
-    std::string stored;
-    stored.reserve(text.size() + text.size() / 8);
-    for (char c : text) {
-        if (c == '\n') stored += '\r';
-        stored += c;
-    }
-    return stored;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Makes a new file in `folder` holding `bytes` on disk, with the permissions and (where allowed)
-// the owner of `like`; returns its path, or empty. It is written through a descriptor of its own
-// rather than a run-time handle: owner, permissions and flush must reach the very file made here,
-// whatever happens to its name meanwhile, and the run-time names files in the program's code page,
-// which cannot spell every folder the real file may sit in.
-std::filesystem::path write_temporary(const std::filesystem::path& folder,
-                                      const std::filesystem::path& target, const struct stat& like,
-                                      std::string_view bytes) {
-    const std::string stem = ".~" + target.filename().string() + "." + std::to_string(::getpid());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::filesystem::path temp = folder / (stem + "." + std::to_string(attempt));
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return {};
-        // Keeping the owner only works for a privileged user; the permissions always do.
-        [[maybe_unused]] const int owner_kept = ::fchown(fd, like.st_uid, like.st_gid);
-        const bool done =
-            write_all(fd, bytes) && ::fchmod(fd, like.st_mode & 07777) == 0 && ::fsync(fd) == 0;
-        if (::close(fd) == 0 && done) return temp;
-        ::unlink(temp.c_str());
-        return {};
-    }
-    return {};
-}
-
-// Replaces the existing file `name` whole by `text` as a text-mode write would store it, so
-// that a failure at any point leaves the old contents in place. Returns false when the file is
-// missing or cannot be replaced.
-bool replace_file(const std::string& name, std::string_view text) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path found = existing_file(name);
-    if (found.empty()) return false;
-    const fs::path target = fs::canonical(found, error);
-    struct stat info {};
-    if (error || !may_replace(target, info)) return false;
-    const fs::path folder = target.parent_path();
-    const fs::path temp = write_temporary(folder, target, info, stored_form(text));
-    if (temp.empty()) return false;
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // The rename itself reaches the disk with the folder.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
-}
-
 } // namespace
 
 int print_char(std::string_view key_cap, std::string_view key, std::int16_t capint) {
@@ -572,7 +475,7 @@ int init() {
 
 int write_data() {
     const state& s = app();
-    if (replace_file(s.ini_file, layout_text())) return 0;
+    if (rtl::replace_file(s.ini_file, layout_text(), rtl::O_TEXT) == 0) return 0;
     MessageBox(keyboard(), "Unable to save file " + s.ini_file, "Error", MB_OK);
     return -1;
 }

@@ -3,11 +3,14 @@
 #include "platform/rtl/cp1252.hpp"
 
 #include <dirent.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstring>
 
@@ -148,13 +151,19 @@ std::size_t taken_for(std::string_view source, std::size_t stored) {
     return taken;
 }
 
-int write_text(int fd, std::string_view source) {
+// The bytes a text-mode write stores for `source`: each line feed as CR LF.
+std::string stored_text(std::string_view source) {
     std::string stored;
     stored.reserve(source.size() + source.size() / 8);
     for (char c : source) {
         if (c == '\n') stored += '\r';
         stored += c;
     }
+    return stored;
+}
+
+int write_text(int fd, std::string_view source) {
+    const std::string stored = stored_text(source);
     const long written = write_all(fd, stored.data(), stored.size());
     if (written < 0) return -1;
     return static_cast<int>(taken_for(source, static_cast<std::size_t>(written)));
@@ -204,6 +213,128 @@ bool wanted(const std::string& path, std::string_view name, int attrib) {
     if (::stat(path.c_str(), &st) != 0) return false;
     if (name.front() == '.' && !(attrib & FA_HIDDEN)) return false;
     return S_ISREG(st.st_mode) || (S_ISDIR(st.st_mode) && (attrib & FA_DIREC));
+}
+
+// A replaced file's new contents get a name in its folder only for the moment before the rename:
+// ".~" LEAF "." PID "." N, where N tells apart the attempts of one process.
+constexpr int temporary_attempts = 100;
+
+std::string temporary_name(std::string_view leaf, int attempt) {
+    return ".~" + std::string(leaf) + "." + std::to_string(::getpid()) + "." +
+           std::to_string(attempt);
+}
+
+bool all_digits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// True when `entry` is a temporary name another process gave and that process is gone: a save of
+// it was stopped between naming its new contents and the rename.
+bool stale_temporary(std::string_view entry) {
+    if (!entry.starts_with(".~")) return false;
+    const std::size_t attempt_dot = entry.rfind('.');
+    if (attempt_dot < 3 || !all_digits(entry.substr(attempt_dot + 1))) return false;
+    const std::size_t pid_dot = entry.rfind('.', attempt_dot - 1);
+    if (pid_dot == std::string_view::npos || pid_dot < 3) return false;
+    const std::string_view digits = entry.substr(pid_dot + 1, attempt_dot - pid_dot - 1);
+    pid_t pid = 0;
+    if (!all_digits(digits) ||
+        std::from_chars(digits.data(), digits.data() + digits.size(), pid).ec != std::errc())
+        return false;
+    return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes from `folder` (with its closing "/", open as `dir`) the ordinary files that
+// stale_temporary() recognises. Nothing else is touched; what cannot be removed stays.
+void remove_stale_temporaries(const std::string& folder, int dir) {
+    std::vector<std::string> names;
+    if (!list_folder(folder, names)) return;
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (stale_temporary(name) && ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode))
+            ::unlinkat(dir, name.c_str(), 0);
+    }
+}
+
+// Fills the new file `fd` with `bytes`, gives it the permissions and (where the user may) the
+// owner of `like`, and flushes it to disk; false with errno set.
+bool fill(int fd, const struct stat& like, std::string_view bytes) {
+    // Keeping the owner only works for a privileged user; the permissions always do.
+    [[maybe_unused]] const int owner_kept = ::fchown(fd, like.st_uid, like.st_gid);
+    return write_all(fd, bytes.data(), bytes.size()) == static_cast<long>(bytes.size()) &&
+           ::fchmod(fd, like.st_mode & 07777) == 0 && ::fsync(fd) == 0;
+}
+
+// Closes the new file `fd` named `name` (empty: unnamed) in the folder `dir`; returns the name
+// when the file is `whole` and closed well, else removes it and returns empty with errno set.
+std::string kept_or_removed(int dir, int fd, std::string name, bool whole) {
+    int error = errno;
+    if (::close(fd) != 0 && whole) {
+        error = errno;
+        whole = false;
+    }
+    if (whole) return name;
+    if (!name.empty()) ::unlinkat(dir, name.c_str(), 0);
+    errno = error;
+    return {};
+}
+
+// The new contents made without a name, so that a save stopped before it links them into the
+// folder leaves nothing behind, and then linked under a temporary name. Returns the name, or
+// empty with errno set (also where the file system or the kernel cannot make unnamed files).
+std::string write_unnamed(int dir, std::string_view leaf, const struct stat& like,
+                          std::string_view bytes) {
+    const int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return {};
+    if (!fill(fd, like, bytes)) return kept_or_removed(dir, fd, {}, false);
+    // Linking by descriptor without a privilege goes through the descriptor's /proc entry.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < temporary_attempts; ++attempt) {
+        std::string name = temporary_name(leaf, attempt);
+        if (::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return kept_or_removed(dir, fd, std::move(name), true);
+        if (errno != EEXIST) break;
+    }
+    return kept_or_removed(dir, fd, {}, false);
+}
+
+// The new contents made under a temporary name from the start, for file systems without unnamed
+// files. Returns the name, or empty with errno set.
+std::string write_named(int dir, std::string_view leaf, const struct stat& like,
+                        std::string_view bytes) {
+    for (int attempt = 0; attempt < temporary_attempts; ++attempt) {
+        std::string name = temporary_name(leaf, attempt);
+        const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) return kept_or_removed(dir, fd, std::move(name), fill(fd, like, bytes));
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
+// The file a replacement writes: `name` as open() finds it, followed through links, and its
+// status; false with errno set when there is none or it may not be replaced.
+bool replaceable(std::string_view name, std::string& path, struct stat& info) {
+    const std::string found = host_path(name);
+    if (split(found).leaf.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    char* resolved = ::realpath(found.c_str(), nullptr);
+    if (resolved == nullptr) return false;
+    path = resolved;
+    ::free(resolved);
+    if (::stat(path.c_str(), &info) != 0) return false;
+    if (!S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    if ((info.st_mode & S_IWUSR) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    return ::access(path.c_str(), W_OK) == 0;
 }
 
 } // namespace
@@ -318,6 +449,34 @@ int chmod(std::string_view name, int mode) {
     const mode_t permissions = st.st_mode & 07777;
     return ::chmod(path.c_str(),
                    (mode & S_IWRITE) ? permissions | S_IWUSR : permissions & ~all_write);
+}
+
+int replace_file(std::string_view name, std::string_view data, int mode) {
+    if (mode != O_TEXT && mode != O_BINARY) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::string path;
+    struct stat info {};
+    if (!replaceable(name, path, info)) return -1;
+    const split_path parts = split(path);
+    const int dir = ::open(parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return -1;
+    remove_stale_temporaries(parts.folder, dir);
+    const std::string stored = mode == O_TEXT ? stored_text(data) : std::string(data);
+    std::string temp = write_unnamed(dir, parts.leaf, info, stored);
+    if (temp.empty()) temp = write_named(dir, parts.leaf, info, stored);
+    if (temp.empty() || ::renameat(dir, temp.c_str(), dir, parts.leaf.c_str()) != 0) {
+        const int error = errno;
+        if (!temp.empty()) ::unlinkat(dir, temp.c_str(), 0);
+        ::close(dir);
+        errno = error;
+        return -1;
+    }
+    // The rename itself reaches the disk with the folder.
+    ::fsync(dir);
+    ::close(dir);
+    return 0;
 }
 
 int findfirst(std::string_view pattern, ffblk* block, int attrib) {

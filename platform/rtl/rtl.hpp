@@ -1,5 +1,6 @@
-// The C run-time of the original program on POSIX: numbered file handles with DOS text mode,
-// case-insensitive name lookup, and a sorted directory search.
+// The C run-time this program is written against, on POSIX: numbered file handles with DOS text
+// mode, case-insensitive name lookup, a sorted directory search, and the safe replacement of a
+// file's whole contents.
 #pragma once
 
 #include <fcntl.h>
@@ -72,6 +73,16 @@ int same_file(int handle1, int handle2);
 // Returns 0 after giving `name` the permissions S_IREAD and/or S_IWRITE, or -1 with errno set.
 int chmod(std::string_view name, int mode);
 
+// Returns 0 after replacing the whole contents of the existing file `name` (looked up as open()
+// does; through a link, the file it names) by `data` as a handle of `mode` (O_TEXT or O_BINARY)
+// stores it, or -1 with errno set and the file unchanged. A missing file is not made, and one
+// without its owner's write permission (DOS's read-only) is not replaced, also for a user the
+// system would let write. The file keeps its permissions, and its owner where the user may give
+// it away. The new contents reach the disk before they take the old ones' place by rename, so a
+// save stopped at any point, also killed, leaves either whole; the temporary files that saves of
+// processes no longer running left in the folder are removed.
+int replace_file(std::string_view name, std::string_view data, int mode);
+
 // A directory search in progress. Only ff_name is meant to be read by callers.
 struct ffblk {
     std::string ff_name;
@@ -96,7 +107,7 @@ int findnext(ffblk* block);
 // Returns `value` in decimal, with a leading "-" when negative.
 std::string itoa(int value);
 
-// Returns `text` up to its first NUL, where a C string of the original would end.
+// Returns `text` up to its first NUL, where a C string would end.
 inline std::string_view up_to_nul(std::string_view text) {
     return text.substr(0, text.find('\0'));
 }

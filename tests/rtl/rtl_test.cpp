@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -369,6 +374,162 @@ TEST_F(RtlTest, FindSearchIsASnapshotAndEndsKeepingTheLastName) {
     errno = 0;
     EXPECT_EQ(rtl::findfirst("*.txt", &block, 0), -1);
     EXPECT_EQ(errno, ENOENT);
+}
+
+// The entries of `folder`, sorted, hidden ones too.
+std::vector<std::string> entries(const fs::path& folder = ".") {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(RtlTest, ReplaceFileStoresTheWholeContentsInTheFileTheNameFinds) {
+    fs::create_directory("real");
+    write_bytes("real/keys.kmf", "old contents, longer than the new ones");
+    fs::permissions("real/keys.kmf", fs::perms(0640));
+    fs::create_symlink("real/keys.kmf", "link.kmf");
+    struct {
+        const char* name;
+        const char* data;
+        int mode;
+        const char* stored;
+    } const cases[] = {
+        // name as given, data, mode, bytes then in real/keys.kmf
+        {"real/keys.kmf", "a\nb\n", rtl::O_TEXT, "a\r\nb\r\n"},
+        {"real/KEYS.KMF", "a\nb", rtl::O_BINARY, "a\nb"},
+        {"LINK.KMF", "\n", rtl::O_TEXT, "\r\n"},
+        {"link.kmf", "", rtl::O_BINARY, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rtl::replace_file(c.name, c.data, c.mode), 0);
+        EXPECT_EQ(bytes_of("real/keys.kmf"), c.stored);
+        EXPECT_EQ(fs::status("real/keys.kmf").permissions(), fs::perms(0640));
+        EXPECT_TRUE(fs::is_symlink("link.kmf"));
+        EXPECT_EQ(entries(), (std::vector<std::string>{"link.kmf", "real"}));
+        EXPECT_EQ(entries("real"), std::vector<std::string>{"keys.kmf"});
+    }
+}
+
+// Refused replacements change nothing and leave nothing behind; the owner's missing write
+// permission refuses also a user the system would let write.
+TEST_F(RtlTest, ReplaceFileRefusesWhatItMayNotReplace) {
+    write_bytes("ro.kmf", "kept");
+    fs::permissions("ro.kmf", fs::perms(0444));
+    fs::create_directory("dir.kmf");
+    fs::create_symlink("gone.kmf", "dangling.kmf");
+    write_bytes("ok.kmf", "kept");
+    struct {
+        const char* name;
+        int mode;
+        int error;
+    } const cases[] = {
+        // name, mode, errno
+        {"missing.kmf", rtl::O_TEXT, ENOENT},
+        {"ro.kmf", rtl::O_TEXT, EACCES},
+        {"dir.kmf", rtl::O_TEXT, EISDIR},
+        {"dangling.kmf", rtl::O_TEXT, ENOENT},
+        {"", rtl::O_TEXT, ENOENT},
+        {"dir.kmf/", rtl::O_TEXT, ENOENT},
+        {"nofolder/x.kmf", rtl::O_TEXT, ENOENT},
+        {"ok.kmf", 0, EINVAL},
+    };
+    const std::vector<std::string> before = entries();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errno = 0;
+        EXPECT_EQ(rtl::replace_file(c.name, "new", c.mode), -1);
+        EXPECT_EQ(errno, c.error);
+        EXPECT_EQ(entries(), before);
+        EXPECT_EQ(bytes_of("ro.kmf"), "kept");
+        EXPECT_EQ(bytes_of("ok.kmf"), "kept");
+        EXPECT_FALSE(fs::exists("missing.kmf"));
+    }
+}
+
+// The pid of a process that has just ended.
+pid_t ended_process() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// What a save stopped between naming its new contents and the rename leaves, and what only looks
+// like it: the next save in the folder removes the files of processes that are gone.
+TEST_F(RtlTest, ReplaceFileRemovesTemporaryFilesOfEndedProcessesOnly) {
+    const std::string ended = std::to_string(ended_process());
+    const std::string running = std::to_string(::getppid());
+    const std::string own = std::to_string(::getpid());
+    write_bytes("keys.kmf", "old");
+    write_bytes("other.kmf", "other");
+    const std::vector<std::string> stale = {".~keys.kmf." + ended + ".0",
+                                            ".~other.kmf." + ended + ".12"};
+    const std::vector<std::string> kept = {
+        ".~keys.kmf." + running + ".0", // a save of a running program, under way
+        ".~keys.kmf." + own + ".0",     // this process's own
+        ".~keys.kmf." + ended,          // not the pattern: no attempt number
+        ".~keys.kmf." + ended + ".x",   ".~." + ended + ".0",
+        "keys.kmf." + ended + ".0",     ".~keys.kmf.99999999999999999999.0",
+    };
+    for (const auto& name : stale) write_bytes(name, "stale");
+    for (const auto& name : kept) write_bytes(name, "kept");
+    fs::create_directory(".~dir.kmf." + ended + ".0");
+
+    ASSERT_EQ(rtl::replace_file("keys.kmf", "new", rtl::O_BINARY), 0);
+    EXPECT_EQ(bytes_of("keys.kmf"), "new");
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"keys.kmf", "other.kmf", ".~dir.kmf." + ended + ".0"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(), expected);
+}
+
+// A process saving over and over is killed at random moments: the file always holds one whole
+// version, and the next save leaves no temporary file.
+TEST_F(RtlTest, ReplaceFileKilledAtAnyMomentLeavesAWholeFileAndNoLeftover) {
+    const std::string initial = "initial\r\n";
+    const std::string versions[] = {std::string(200 * 1024, 'a'), std::string(300 * 1024, 'b')};
+    write_bytes("keys.kmf", initial);
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> delay_us(0, 4000);
+    int rounds = 0, saves = 0, left_after_kill = 0, torn = 0, left_after_save = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+        int done[2];
+        ASSERT_EQ(::pipe(done), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(done[0]);
+            for (int i = 0;; ++i) {
+                if (rtl::replace_file("keys.kmf", versions[i % 2], rtl::O_BINARY) != 0) ::_exit(1);
+                if (::write(done[1], "s", 1) != 1) ::_exit(1);
+            }
+        }
+        ::close(done[1]);
+        ::usleep(static_cast<useconds_t>(delay_us(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process failed on its own";
+        char buf[4096];
+        for (ssize_t n; (n = ::read(done[0], buf, sizeof buf)) > 0;) saves += static_cast<int>(n);
+        ::close(done[0]);
+        ++rounds;
+
+        const std::string now = bytes_of("keys.kmf");
+        if (now != initial && now != versions[0] && now != versions[1]) ++torn;
+        if (entries().size() != 1) ++left_after_kill;
+        ASSERT_EQ(rtl::replace_file("keys.kmf", initial, rtl::O_BINARY), 0);
+        if (entries() != std::vector<std::string>{"keys.kmf"}) ++left_after_save;
+    }
+    std::printf("%d kills, %d saves completed, %d temporary files seen after a kill\n", rounds,
+                saves, left_after_kill);
+    EXPECT_GE(rounds, 100);
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(left_after_save, 0);
 }
 
 TEST(Itoa, WritesDecimal) {
