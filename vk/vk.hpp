@@ -1,6 +1,7 @@
 // The keyboard application: the key table, typing into the composed text, the key map file, the
 // keyboard window and its layout edit mode, and the start-up that ties the dialogs together.
-// It talks to the screen only through the window system and the dialog runner.
+// It talks to the screen only through the window system and the dialog runner, and to files only
+// through the run-time.
 #pragma once
 
 #include <array>

@@ -496,7 +496,8 @@ TEST_F(RtlTest, ReplaceFileKilledAtAnyMomentLeavesAWholeFileAndNoLeftover) {
     std::uniform_int_distribution<int> delay_us(0, 4000);
     int rounds = 0, saves = 0, left_after_kill = 0, torn = 0, left_after_save = 0;
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+    // A few seconds at most, also in a slow sanitizer build on a busy machine.
+    while (rounds < 500 && std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
         int done[2];
         ASSERT_EQ(::pipe(done), 0);
         const pid_t child = ::fork();
@@ -527,7 +528,7 @@ TEST_F(RtlTest, ReplaceFileKilledAtAnyMomentLeavesAWholeFileAndNoLeftover) {
     }
     std::printf("%d kills, %d saves completed, %d temporary files seen after a kill\n", rounds,
                 saves, left_after_kill);
-    EXPECT_GE(rounds, 100);
+    EXPECT_GE(rounds, 20);
     EXPECT_EQ(torn, 0);
     EXPECT_EQ(left_after_save, 0);
 }

@@ -46,7 +46,7 @@ const group_member shipped_group[] = {
     {vk::id_edit, {ex, ey + 140, ex + 75, ey + 160}},
 };
 
-class edit : public session {
+class Edit : public session {
   protected:
     void SetUp() override {
         session::SetUp();
@@ -55,7 +55,7 @@ class edit : public session {
     }
 };
 
-TEST_F(edit, window_is_laid_out_from_the_file) {
+TEST_F(Edit, window_is_laid_out_from_the_file) {
     open("DEFAULT.KMF").then([](win::memory::screen& s) {
         EXPECT_EQ(s.rect(vk::dialog_keyboard, 0), (win::RECT{40, 40, 40 + 898, 40 + 348}));
         const struct {
@@ -88,7 +88,7 @@ TEST_F(edit, window_is_laid_out_from_the_file) {
     run();
 }
 
-TEST_F(edit, missing_section_gives_an_invisible_key_and_no_edit_rights) {
+TEST_F(Edit, missing_section_gives_an_invisible_key_and_no_edit_rights) {
     std::string text = default_with("allow_edit=TRUE", "allow_edit=FALSE");
     text.replace(text.find("[q]"), 3, "[Q]");
     write_bytes(folder() / "LOCKED.KMF", text);
@@ -108,7 +108,7 @@ TEST_F(edit, missing_section_gives_an_invisible_key_and_no_edit_rights) {
 
 // Right after start the arrows act on the text area; a place left of the window is saved with
 // a minus sign.
-TEST_F(edit, arrows_move_the_text_area_by_default) {
+TEST_F(Edit, arrows_move_the_text_area_by_default) {
     const win::RECT area{12, 12, 632, 76};
     open("SHOWN.KMF").click(vk::dialog_keyboard, vk::id_right).then([&](win::memory::screen& s) {
         EXPECT_EQ(s.rect(vk::dialog_keyboard, vk::id_textarea), shifted(area, 4, 0));
@@ -123,7 +123,7 @@ TEST_F(edit, arrows_move_the_text_area_by_default) {
               std::string::npos);
 }
 
-TEST_F(edit, chosen_key_moves_and_stays_there) {
+TEST_F(Edit, chosen_key_moves_and_stays_there) {
     open("SHOWN.KMF")
         .click(vk::dialog_keyboard, vk::id_edit)
         .answer(win::IDOK)
@@ -145,7 +145,7 @@ TEST_F(edit, chosen_key_moves_and_stays_there) {
     run();
 }
 
-TEST_F(edit, group_moves_together_and_keeps_its_new_origin) {
+TEST_F(Edit, group_moves_together_and_keeps_its_new_origin) {
     open("SHOWN.KMF")
         .click(vk::dialog_keyboard, vk::id_edit)
         .answer(win::IDOK)
@@ -175,7 +175,7 @@ TEST_F(edit, group_moves_together_and_keeps_its_new_origin) {
 }
 
 // With "Size" selected the arrows resize the target; a group member only changes in the table.
-TEST_F(edit, size_changes_the_target) {
+TEST_F(Edit, size_changes_the_target) {
     open("SHOWN.KMF")
         .click(vk::dialog_keyboard, vk::id_size)
         .click(vk::dialog_keyboard, vk::id_right)
@@ -211,7 +211,7 @@ TEST_F(edit, size_changes_the_target) {
     run();
 }
 
-TEST_F(edit, copy_text_as_target_copies_nothing) {
+TEST_F(Edit, copy_text_as_target_copies_nothing) {
     open("SHOWN.KMF")
         .click(vk::dialog_keyboard, 38)
         .click(vk::dialog_keyboard, vk::id_edit)
@@ -229,7 +229,7 @@ TEST_F(edit, copy_text_as_target_copies_nothing) {
     run();
 }
 
-TEST_F(edit, help_on_the_first_two_edit_clicks) {
+TEST_F(Edit, help_on_the_first_two_edit_clicks) {
     open("SHOWN.KMF");
     for (int key : {38, 39, 40}) {
         user().click(vk::dialog_keyboard, vk::id_edit);
@@ -249,7 +249,7 @@ TEST_F(edit, help_on_the_first_two_edit_clicks) {
     EXPECT_EQ(vk::app().move_key, 40);
 }
 
-TEST_F(edit, hiding_the_group_is_saved) {
+TEST_F(Edit, hiding_the_group_is_saved) {
     open("SHOWN.KMF")
         .click(vk::dialog_keyboard, vk::id_hide)
         .then([](win::memory::screen& s) {

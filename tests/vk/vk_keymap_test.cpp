@@ -135,11 +135,11 @@ void read_layout(const fs::path& file, std::string_view bytes, std::int16_t new_
     rtl::close(vk::app().handle);
 }
 
-using keymap = session;
+using Keymap = session;
 
 // The file shipped beside the program is exactly what the writer makes of the British layout,
 // so it is in the writer's own format. VK_WRITE_LAYOUTS=1 rewrites it and the golden files.
-TEST_F(keymap, shipped_layout_and_golden_files_are_the_writers_output) {
+TEST_F(Keymap, shipped_layout_and_golden_files_are_the_writers_output) {
     const struct {
         const char* name;
         layout source;
@@ -163,7 +163,7 @@ TEST_F(keymap, shipped_layout_and_golden_files_are_the_writers_output) {
     }
 }
 
-TEST_F(keymap, shipped_layout_keeps_keys_apart_and_inside_the_window) {
+TEST_F(Keymap, shipped_layout_keeps_keys_apart_and_inside_the_window) {
     const layout l = british_layout();
     std::vector<int> shown;
     for (int id = 10; id < vk::table_size; ++id)
@@ -200,7 +200,7 @@ std::string padded(const fs::path& file) {
 // Opening a file and saving it unmoved writes what the writer made of it: byte for byte the
 // same file when the writer made it, with negative and five-digit values, also when the values
 // lie past the first 3000 characters.
-TEST_F(keymap, file_read_and_saved_unchanged_keeps_its_layout) {
+TEST_F(Keymap, file_read_and_saved_unchanged_keeps_its_layout) {
     const struct {
         const char* name;
         std::string source;
@@ -222,7 +222,7 @@ TEST_F(keymap, file_read_and_saved_unchanged_keeps_its_layout) {
     EXPECT_GT(padded(extremes()).size(), 4000u);
 }
 
-TEST_F(keymap, values_past_3000_characters_are_read) {
+TEST_F(Keymap, values_past_3000_characters_are_read) {
     const layout l = extreme_layout();
     read_layout(folder() / "x.KMF", padded(extremes()));
     const vk::state& s = vk::app();
@@ -239,7 +239,7 @@ TEST_F(keymap, values_past_3000_characters_are_read) {
     EXPECT_EQ(s.direction_jump, -12345);
 }
 
-TEST_F(keymap, edit_settings) {
+TEST_F(Keymap, edit_settings) {
     const struct {
         const char* text;
         std::int16_t new_file;
@@ -264,7 +264,7 @@ TEST_F(keymap, edit_settings) {
     }
 }
 
-TEST_F(keymap, values_of_hand_written_files) {
+TEST_F(Keymap, values_of_hand_written_files) {
     const struct {
         const char* what;
         std::string text;
@@ -292,7 +292,7 @@ TEST_F(keymap, values_of_hand_written_files) {
 }
 
 // Whatever bytes a file holds, reading it ends soon and finds nothing that is not there.
-TEST_F(keymap, garbage_is_read_as_an_empty_layout) {
+TEST_F(Keymap, garbage_is_read_as_an_empty_layout) {
     std::mt19937 random(1234);
     const auto noise = [&](std::size_t size) {
         std::string bytes(size, '\0');
@@ -324,7 +324,7 @@ TEST_F(keymap, garbage_is_read_as_an_empty_layout) {
     }
 }
 
-TEST_F(keymap, a_handle_that_cannot_be_read_gives_an_empty_layout) {
+TEST_F(Keymap, a_handle_that_cannot_be_read_gives_an_empty_layout) {
     vk::getdata();
     vk::app().handle = 99;
     EXPECT_EQ(vk::init(), -1);

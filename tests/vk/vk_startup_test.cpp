@@ -13,7 +13,7 @@ namespace {
 
 using namespace vk_test;
 
-using startup = session;
+using Startup = session;
 
 std::vector<std::string> folder_entries(const fs::path& folder) {
     std::vector<std::string> names;
@@ -23,7 +23,7 @@ std::vector<std::string> folder_entries(const fs::path& folder) {
     return names;
 }
 
-TEST_F(startup, list_shows_the_key_map_files_and_open_needs_a_choice) {
+TEST_F(Startup, list_shows_the_key_map_files_and_open_needs_a_choice) {
     write_bytes(folder() / "b.kmf", bytes_of(default_layout()));
     write_bytes(folder() / "A.KMF", bytes_of(default_layout()));
     write_bytes(folder() / "notes.txt", "");
@@ -56,7 +56,7 @@ TEST_F(startup, list_shows_the_key_map_files_and_open_needs_a_choice) {
 }
 
 // A failed "Open" takes no name, so closing the list afterwards still opens the default layout.
-TEST_F(startup, close_box_opens_the_default_layout) {
+TEST_F(Startup, close_box_opens_the_default_layout) {
     user()
         .click(vk::dialog_file_choice, vk::id_open)
         .answer(win::IDOK)
@@ -70,7 +70,7 @@ TEST_F(startup, close_box_opens_the_default_layout) {
     EXPECT_EQ(vk::app().new_file, 0);
 }
 
-TEST_F(startup, new_file_is_a_copy_of_the_default_that_opens_editable) {
+TEST_F(Startup, new_file_is_a_copy_of_the_default_that_opens_editable) {
     user()
         .click(vk::dialog_file_choice, vk::id_new)
         .then([](win::memory::screen& s) {
@@ -98,7 +98,7 @@ TEST_F(startup, new_file_is_a_copy_of_the_default_that_opens_editable) {
 }
 
 // Without a name the file chosen before, here the default, is opened as if it were new.
-TEST_F(startup, closing_the_name_dialog_opens_the_default_as_a_new_file) {
+TEST_F(Startup, closing_the_name_dialog_opens_the_default_as_a_new_file) {
     user()
         .click(vk::dialog_file_choice, vk::id_new)
         .close(vk::dialog_new_file)
@@ -115,7 +115,7 @@ TEST_F(startup, closing_the_name_dialog_opens_the_default_as_a_new_file) {
     EXPECT_EQ(folder_entries(folder()), std::vector<std::string>{"DEFAULT.KMF"});
 }
 
-TEST_F(startup, a_file_that_cannot_be_opened_ends_the_program) {
+TEST_F(Startup, a_file_that_cannot_be_opened_ends_the_program) {
     const struct {
         const char* what;
         bool default_present;
@@ -150,7 +150,7 @@ TEST_F(startup, a_file_that_cannot_be_opened_ends_the_program) {
     }
 }
 
-TEST_F(startup, answering_no_leaves_the_file_as_it_was) {
+TEST_F(Startup, answering_no_leaves_the_file_as_it_was) {
     open("DEFAULT.KMF")
         .move_window(vk::dialog_keyboard, {100, 100, 600, 400})
         .click(vk::dialog_keyboard, vk::id_hide)
@@ -160,7 +160,7 @@ TEST_F(startup, answering_no_leaves_the_file_as_it_was) {
     EXPECT_EQ(bytes_of(folder() / "DEFAULT.KMF"), bytes_of(default_layout()));
 }
 
-TEST_F(startup, moved_window_is_saved_and_placed_there_next_time) {
+TEST_F(Startup, moved_window_is_saved_and_placed_there_next_time) {
     const win::RECT moved{100, 120, 100 + 700, 120 + 300};
     open("DEFAULT.KMF").move_window(vk::dialog_keyboard, moved);
     close_keyboard(win::IDYES);
@@ -179,7 +179,7 @@ TEST_F(startup, moved_window_is_saved_and_placed_there_next_time) {
 
 // Whatever stops the save, the user is told, the old file stays as it was, and no temporary
 // file is left behind.
-TEST_F(startup, a_file_that_cannot_be_saved_is_left_intact) {
+TEST_F(Startup, a_file_that_cannot_be_saved_is_left_intact) {
     const struct {
         const char* what;
         const char* file;
@@ -228,7 +228,7 @@ TEST_F(startup, a_file_that_cannot_be_saved_is_left_intact) {
 
 // A save replaces the file whole and keeps its permissions, and its owner where the user saving
 // it may give the file away (a privileged one).
-TEST_F(startup, saving_keeps_the_files_permissions) {
+TEST_F(Startup, saving_keeps_the_files_permissions) {
     const fs::path file = folder() / "DEFAULT.KMF";
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const bool privileged = ::geteuid() == 0;
@@ -251,7 +251,7 @@ TEST_F(startup, saving_keeps_the_files_permissions) {
 }
 
 // The file a link names is replaced, in its own folder; the link stays a link.
-TEST_F(startup, layout_reached_through_a_link_is_saved_into_the_file_it_names) {
+TEST_F(Startup, layout_reached_through_a_link_is_saved_into_the_file_it_names) {
     fs::create_directory(folder() / "real");
     fs::copy_file(default_layout(), folder() / "real" / "MINE.KMF");
     fs::create_symlink(fs::path("real") / "MINE.KMF", folder() / "LINK.KMF");
@@ -266,7 +266,7 @@ TEST_F(startup, layout_reached_through_a_link_is_saved_into_the_file_it_names) {
               (std::vector<std::string>{"DEFAULT.KMF", "LINK.KMF", "real"}));
 }
 
-TEST_F(startup, file_named_in_another_case_is_saved_under_its_own_name) {
+TEST_F(Startup, file_named_in_another_case_is_saved_under_its_own_name) {
     fs::rename(folder() / "DEFAULT.KMF", folder() / "default.kmf");
     user().close(vk::dialog_file_choice).click(vk::dialog_keyboard, vk::id_hide);
     close_keyboard(win::IDYES);

@@ -13,9 +13,9 @@ using namespace vk_test;
 constexpr int esc = -1; // Esc in the keyboard window: a command code without a role
 constexpr const char* hint = "Click on 'Copy Text' to send text to clipboard.";
 
-using typing = session;
+using Typing = session;
 
-TEST_F(typing, click_sequences) {
+TEST_F(Typing, click_sequences) {
     const struct {
         const char* what;
         std::vector<int> clicks;
@@ -84,7 +84,7 @@ TEST_F(typing, click_sequences) {
     }
 }
 
-TEST_F(typing, copied_until_the_next_command) {
+TEST_F(Typing, copied_until_the_next_command) {
     open("DEFAULT.KMF")
         .then([](win::memory::screen& s) {
             EXPECT_EQ(s.text(vk::dialog_keyboard, vk::id_copy), "Copy Text");
@@ -106,7 +106,7 @@ TEST_F(typing, copied_until_the_next_command) {
 
 // The text area is read back with room for 499 characters before each key, so typing on past
 // that length keeps cutting the text back before the new output is added.
-TEST_F(typing, text_is_cut_at_499_characters) {
+TEST_F(Typing, text_is_cut_at_499_characters) {
     open("DEFAULT.KMF");
     for (int i = 0; i < 499; ++i) user().click(vk::dialog_keyboard, 38);
     user()
@@ -126,7 +126,7 @@ TEST_F(typing, text_is_cut_at_499_characters) {
     run();
 }
 
-TEST_F(typing, about_box) {
+TEST_F(Typing, about_box) {
     open("DEFAULT.KMF").click(vk::dialog_keyboard, vk::id_about).answer(win::IDOK);
     close_keyboard(win::IDNO);
     run();
@@ -139,7 +139,7 @@ TEST_F(typing, about_box) {
     EXPECT_EQ(clicks(), 2); // About, then closing
 }
 
-TEST_F(typing, key_table) {
+TEST_F(Typing, key_table) {
     vk::getdata();
     const vk::state& s = vk::app();
     for (int id = 27; id <= 37; ++id) EXPECT_EQ(s.button_meaning[id], "") << id;

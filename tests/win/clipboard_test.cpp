@@ -94,7 +94,7 @@ TEST(GlobalMemory, BlocksAreZeroedLockedAndFreed) {
     EXPECT_EQ(GlobalLock(GlobalAlloc(GMEM_MOVEABLE, 0)), nullptr) << "nothing to lock";
 }
 
-TEST(lstrcpyn, CopiesAtMostCapacityLessOneAndANul) {
+TEST(Lstrcpyn, CopiesAtMostCapacityLessOneAndANul) {
     struct row {
         const char* what;
         std::string source;
