@@ -4,8 +4,6 @@
 #include <QPixmap>
 #include <QSocketNotifier>
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -14,13 +12,14 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 #include "app/options.hpp"
 #include "platform/qt/screen.hpp"
 #include "platform/rtl/rtl.hpp"
 #include "platform/win/types.hpp"
+#include "platform/win/win.hpp"
 #include "resources/resources.hpp"
 #include "vk/vk.hpp"
 
@@ -29,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint8_t icon_png[] = {
-#include "embedded/icon.png.inc"
+#include "embedded/32.png.inc"
 };
 
 // The write end of the pipe that turns a termination signal into an event of the Qt loop.
@@ -40,45 +39,51 @@ void on_signal(int) {
     [[maybe_unused]] const auto written = ::write(signal_pipe, &byte, 1);
 }
 
-// Returns false, after saying why in one line, when there is no display to show the keyboard
-// on. The keyboard places its own window, which only X11 allows, so X11 is preferred also where
-// a Wayland desktop offers it through XWayland.
+// Returns false, after saying why in one line, when there is no X11 display to show the keyboard
+// on. The keyboard places its own windows, which only X11 allows, so X11 is used also where a
+// Wayland desktop offers it through XWayland. Whether the display answers is left to Qt's own
+// connection: a connection of ours to try it first would be the server's only client, and a
+// server that resets when its last client leaves may then turn Qt away.
 bool choose_platform() {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return true;
-    const QByteArray display = qgetenv("DISPLAY");
-    if (!display.isEmpty()) {
-        xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
-        const bool reachable = xcb_connection_has_error(connection) == 0;
-        xcb_disconnect(connection);
-        if (!reachable) {
-            std::fprintf(stderr, "vk: cannot open the display \"%s\"\n", display.constData());
-            return false;
-        }
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb");
         return true;
     }
-    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) return true;
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs(
+            "vk: the keyboard needs an X11 display, which this Wayland session does not offer"
+            " (DISPLAY is not set): turn on XWayland in the desktop's settings or log in"
+            " to an X11 session\n",
+            stderr);
+        return false;
+    }
     std::fputs("vk: no display to show the keyboard on (DISPLAY is not set)\n", stderr);
     return false;
 }
 
-// Qt's own words when it cannot reach the display after all (it went away since the check
-// above) are a page of advice and an abort; one line and a failing exit say the same.
+// Qt's own words when it cannot reach the display are a page of misleading advice and an abort;
+// one line and a failing exit say what went wrong. Its warnings on the way there say the same.
 void quiet_start_up(QtMsgType type, const QMessageLogContext&, const QString& text) {
     if (type != QtFatalMsg) return;
-    std::fprintf(stderr, "vk: cannot show the keyboard: %s\n",
-                 text.section('\n', 0, 0).toLocal8Bit().constData());
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
+        std::fprintf(stderr, "vk: cannot open the display \"%s\"\n",
+                     qgetenv("DISPLAY").constData());
+    } else {
+        std::fprintf(stderr, "vk: cannot show the keyboard: %s\n",
+                     text.section('\n', 0, 0).toLocal8Bit().constData());
+    }
     std::_Exit(1);
 }
 
 // The layouts folder is where the keyboard is started; the default layout and the click sound
-// it needs there come from beside the program the first time.
-void seed_current_folder(const fs::path& program_folder) {
+// it needs there are copied from the program's own files the first time.
+void seed_current_folder() {
     std::error_code error;
-    if (fs::equivalent(program_folder, fs::current_path(error), error)) return;
     for (const std::string name : {"DEFAULT.KMF", "KEYHIT.WAV"}) {
         if (fs::exists(rtl::host_path(name), error)) continue;
-        fs::copy_file(program_folder / name, name, error);
+        const std::string source = win::program_file(name);
+        if (!source.empty()) fs::copy_file(source, name, error);
     }
 }
 
@@ -125,7 +130,7 @@ int main(int argc, char** argv) {
     icon.loadFromData(icon_png, sizeof icon_png, "PNG");
     QApplication::setWindowIcon(icon);
 
-    seed_current_folder(QCoreApplication::applicationDirPath().toStdString());
+    seed_current_folder();
     win::qt::screen screen;
     quit_on_signals(screen, &app);
     const win::HINSTANCE instance = win::RegisterModule(resources::program_resources());

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Draws the keyboard's pictures and its click sound and writes them beside this script.
 
-Writes the arrow bitmaps (24-bit BMP), the logo (256-colour BMP), the program icon (16-colour
-BMP and a PNG for the desktop entry) and KEYHIT.WAV (16-bit PCM). Only the standard library is
-used, so the files are written byte by byte. The output is the same on every run.
+Writes the arrow bitmaps (24-bit BMP), the logo (256-colour BMP), the program icon (a 16-colour
+BMP, and for the desktop an SVG and PNGs of every size in icons/) and KEYHIT.WAV (16-bit PCM).
+Only the standard library is used, so the files are written byte by byte. The output is the same
+on every run.
 """
 
 import math
@@ -233,37 +234,88 @@ VGA = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0,
 BLACK, DGREY, LGREY, WHITE, NAVY, TEAL = 0, 8, 7, 15, 4, 6
 
 
-def icon_rows():
-    """Returns the 32 x 32 icon as VGA palette indexes: a keyboard seen from the front, and
-    a mask of the pixels it covers."""
-    size = 32
-    rows = [[TEAL] * size for _ in range(size)]
-    mask = [[False] * size for _ in range(size)]
+ICON_SIZE = 32
 
-    def fill(x0, y0, x1, y1, colour):
-        for y in range(y0, y1 + 1):
-            for x in range(x0, x1 + 1):
-                rows[y][x] = colour
-                mask[y][x] = True
 
-    fill(1, 8, 30, 25, BLACK)       # outline of the case
-    fill(2, 9, 29, 24, DGREY)       # case
-    fill(2, 9, 29, 9, LGREY)        # its lit top edge
-    keys_per_row = [(3, 9), (4, 8), (5, 8)]
+def icon_drawing():
+    """Returns the icon, a keyboard seen from the front, as rectangles on a 32 x 32 grid painted
+    in order: (left, top, right, bottom, VGA index), edges on grid lines. Every size of the icon
+    is drawn from this one description."""
+    shapes = [(1, 8, 31, 26, BLACK),      # outline of the case
+              (2, 9, 30, 25, DGREY),      # case
+              (2, 9, 30, 10, LGREY)]      # its lit top edge
     y = 11
-    for offset, count in keys_per_row:
-        x = offset
-        for _ in range(count):
-            fill(x, y, x + 1, y + 1, WHITE)
-            fill(x + 2, y, x + 2, y + 2, BLACK)
-            fill(x, y + 2, x + 1, y + 2, LGREY)
-            x += 3
+    for offset, count in ((3, 9), (4, 8), (5, 8)):
+        for x in range(offset, offset + 3 * count, 3):
+            shapes += [(x, y, x + 2, y + 2, WHITE), (x + 2, y, x + 3, y + 3, BLACK),
+                       (x, y + 2, x + 2, y + 3, LGREY)]
         y += 3
-    fill(8, 20, 22, 21, WHITE)      # space bar
-    fill(8, 22, 22, 22, LGREY)
-    fill(23, 20, 23, 22, BLACK)
-    fill(24, 20, 26, 21, NAVY)      # a coloured key for life
+    shapes += [(8, 20, 23, 22, WHITE),    # space bar
+               (8, 22, 23, 23, LGREY),
+               (23, 20, 24, 23, BLACK),
+               (24, 20, 27, 22, NAVY)]    # a coloured key for life
+    return shapes
+
+
+def icon_pixels(size):
+    """Returns the icon at `size` x `size` pixels as rows of (colour index or None, coverage
+    0..1) per layer painted, most recent last; each pixel keeps what covers it."""
+    scale = size / ICON_SIZE
+    layers = [[[] for _ in range(size)] for _ in range(size)]
+    for left, top, right, bottom, colour in icon_drawing():
+        x0, y0, x1, y1 = left * scale, top * scale, right * scale, bottom * scale
+        for py in range(int(y0), min(size, math.ceil(y1))):
+            cover_y = min(py + 1, y1) - max(py, y0)
+            for px in range(int(x0), min(size, math.ceil(x1))):
+                cover = cover_y * (min(px + 1, x1) - max(px, x0))
+                if cover > 0:
+                    layers[py][px].append((colour, cover))
+    return layers
+
+
+def icon_rgba(size):
+    """Returns the icon as top-down rows of RGBA 4-tuples, each pixel's layers blended over
+    transparency by how much of the pixel they cover."""
+    rows = []
+    for layer_row in icon_pixels(size):
+        row = []
+        for layers in layer_row:
+            red = green = blue = alpha = 0.0
+            for colour, cover in layers:
+                r, g, b = VGA[colour]
+                red, green, blue = (r * cover + red * (1 - cover), g * cover + green * (1 - cover),
+                                    b * cover + blue * (1 - cover))
+                alpha = cover + alpha * (1 - cover)
+            if alpha == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append((round(red / alpha), round(green / alpha), round(blue / alpha),
+                            round(alpha * 255)))
+        rows.append(row)
+    return rows
+
+
+def icon_rows():
+    """Returns the 32 x 32 icon as VGA palette indexes on the teal of the old desktop, and a
+    mask of the pixels it covers."""
+    rows, mask = [], []
+    for layer_row in icon_pixels(ICON_SIZE):
+        rows.append([layers[-1][0] if layers else TEAL for layers in layer_row])
+        mask.append([bool(layers) for layers in layer_row])
     return rows, mask
+
+
+def icon_svg():
+    """Returns the icon as a scalable SVG picture."""
+    rects = "".join(
+        '  <rect x="%d" y="%d" width="%d" height="%d" fill="#%02x%02x%02x"/>\n' %
+        ((left, top, right - left, bottom - top) + VGA[colour])
+        for left, top, right, bottom, colour in icon_drawing())
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">\n'
+            '%s</svg>\n' % (ICON_SIZE, ICON_SIZE, ICON_SIZE, ICON_SIZE, rects)).encode()
+
+
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 
 def click_samples(rate):
@@ -298,9 +350,9 @@ def outputs():
     files.append(("logo.bmp", bmp_bytes(500, 161, 8, rows, palette)))
     icon, mask = icon_rows()
     files.append(("icon.bmp", bmp_bytes(32, 32, 4, icon, VGA)))
-    rgba = [[VGA[p] + ((255,) if m else (0,)) for p, m in zip(row, mrow)]
-            for row, mrow in zip(icon, mask)]
-    files.append(("icon.png", png_bytes(32, 32, rgba)))
+    for size in ICON_SIZES:
+        files.append(("icons/%d.png" % size, png_bytes(size, size, icon_rgba(size))))
+    files.append(("icons/scalable.svg", icon_svg()))
     files.append(("KEYHIT.WAV", wav_bytes(44100, click_samples(44100))))
     return files
 
@@ -308,6 +360,7 @@ def outputs():
 def main():
     target = sys.argv[1] if len(sys.argv) > 1 else HERE
     for name, data in outputs():
+        os.makedirs(os.path.dirname(os.path.join(target, name)), exist_ok=True)
         with open(os.path.join(target, name), "wb") as f:
             f.write(data)
 

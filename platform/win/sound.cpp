@@ -27,18 +27,14 @@ std::string current_folder() {
 }
 
 // The current folder first, where names are found as the run-time finds them (ignoring case);
-// then beside the program, where the installed copy lies under its own name.
+// then among the program's own files, where the installed copy lies under its own name.
 std::string locate(std::string_view name, const std::string& folder) {
     if (name.empty() || name.find('/') != std::string_view::npos) return {};
     if (!folder.empty()) {
         const std::string here = folder + "/" + rtl::host_path(name);
         if (is_file(here)) return here;
     }
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return {};
-    const std::string beside = (program.parent_path() / rtl::cp1252_to_utf8(name)).string();
-    return is_file(beside) ? beside : std::string();
+    return program_file(rtl::cp1252_to_utf8(name));
 }
 
 // What makes a found name wrong or a missing one findable: an entry made, removed or renamed in

@@ -126,9 +126,15 @@ char* lstrcpyn(char* dest, std::string_view source, int capacity);
 
 // ---- Sound ----------------------------------------------------------------------------------
 
-// Returns TRUE when the wave file `name` was found (current folder first, then beside the
-// program) and handed to the driver to play (SND_ASYNC: without waiting); FALSE when it was found
-// nowhere (the driver is still told, and plays nothing).
+// Returns TRUE when the wave file `name` was found (current folder first, then among the
+// program's own files, see program_file) and handed to the driver to play (SND_ASYNC: without
+// waiting); FALSE when it was found nowhere (the driver is still told, and plays nothing).
 BOOL sndPlaySound(std::string_view name, UINT flags);
+
+// ---- The program's own files ----------------------------------------------------------------
+
+// Returns the path of the program's file `name` (a host name): beside the program, else in the
+// data folder of its installed place; empty when neither holds it.
+std::string program_file(std::string_view name);
 
 } // namespace win

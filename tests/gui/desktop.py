@@ -43,12 +43,12 @@ class Desktop:
     """One X server (and what else was asked for) with the keyboard's tools at hand."""
 
     def __init__(self, program, helper, resources, window_manager=False, clipboard_manager=False,
-                 sound_server=False):
+                 sound_server=False, server_resets=False):
         self.program = program
         self.helper = helper
         self.resources = resources
         self.want = dict(window_manager=window_manager, clipboard_manager=clipboard_manager,
-                         sound_server=sound_server)
+                         sound_server=sound_server, server_resets=server_resets)
         self.processes = []
         self.root = None
         self.env = None
@@ -110,9 +110,12 @@ class Desktop:
                 process.wait()
 
     def _start_x(self):
+        # A plain server resets whenever its last client leaves, as a user's may; by default
+        # it does not, so that the tools' short connections cannot interfere with a start.
         read_end, write_end = os.pipe()
+        resets = [] if self.want["server_resets"] else ["-noreset"]
         self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                    "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
+                    "-nolisten", "tcp", *resets], pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             number = pipe.readline().strip()

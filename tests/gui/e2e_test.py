@@ -4,7 +4,7 @@ read back with xclip as another program would. One scenario per run:
 
     e2e_test.py PROGRAM HELPER RESOURCES SCENARIO
 
-Scenarios: typing, window-manager, clipboard-manager, sound, no-display.
+Scenarios: typing, window-manager, clipboard-manager, sound, no-display, plain-server.
 """
 
 import os
@@ -238,10 +238,14 @@ class NoDisplay(unittest.TestCase):
                 if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
         if "LSAN_OPTIONS" in base:
             base["LSAN_OPTIONS"] += ":print_suppressions=0"
-        cases = [("no display set", {}),
-                 ("a display nobody serves", {"DISPLAY": ":65534"}),
-                 ("X11 asked for without a display", {"QT_QPA_PLATFORM": "xcb"})]
-        for name, env in cases:
+        # case, environment, what the one line must say (a pattern)
+        cases = [("no display set", {}, "DISPLAY is not set"),
+                 ("a display nobody serves", {"DISPLAY": ":65534"}, '":65534"'),
+                 ("X11 asked for without a display", {"QT_QPA_PLATFORM": "xcb"},
+                  "cannot open the display"),
+                 ("a Wayland session only", {"WAYLAND_DISPLAY": "wayland-0"},
+                  "needs an X11 display.*XWayland")]
+        for name, env, says in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as folder:
                 result = subprocess.run([PROGRAM], env=dict(base, XDG_RUNTIME_DIR=folder, **env),
                                         cwd=folder, capture_output=True, text=True, timeout=60)
@@ -249,13 +253,30 @@ class NoDisplay(unittest.TestCase):
                 lines = result.stderr.splitlines()
                 self.assertEqual(len(lines), 1, result.stderr)
                 self.assertTrue(lines[0].startswith("vk: "), result.stderr)
+                self.assertRegex(lines[0], says)
                 self.assertEqual(result.stdout, "")
+
+
+class PlainServer(unittest.TestCase):
+    """An X server that resets when its last client leaves, and no other client than the
+    keyboard when it starts: every start must reach the file choice."""
+
+    def test_thirty_starts_in_a_row_all_show_the_file_choice(self):
+        with Desktop(PROGRAM, HELPER, RESOURCES, server_resets=True) as d:
+            for start in range(30):
+                with self.subTest(start=start):
+                    d.start_keyboard()
+                    d.find_window("Select Keyboard to Open..")
+                    d.vk.send_signal(signal.SIGTERM)
+                    wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
+                    self.assertEqual(d.vk.returncode, 0, d.vk_errors())
+                    self.assertEqual(d.vk_errors(), "")
 
 
 if __name__ == "__main__":
     scenario = {"typing": Typing, "window-manager": WindowManager,
                 "clipboard-manager": ClipboardManager, "sound": Sound,
-                "no-display": NoDisplay}[sys.argv[4]]
+                "no-display": NoDisplay, "plain-server": PlainServer}[sys.argv[4]]
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(scenario)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
