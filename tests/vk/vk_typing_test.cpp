@@ -159,7 +159,7 @@ TEST_F(Typing, key_table) {
         if (out == nullptr || word_caption) continue;
         if (out->caps) {
             EXPECT_EQ(s.button_meaning[id], out->shifted);
-            EXPECT_EQ(s.section[id], "[" + std::string(out->plain) + "]");
+            EXPECT_EQ(s.section[id], std::string("[").append(out->plain).append("]"));
             EXPECT_EQ(out->plain[0], out->shifted[0] - 'A' + 'a');
         } else {
             // "&" is doubled in a caption, where a single one would mark a mnemonic.
