@@ -17,10 +17,12 @@
 
 #include "app/options.hpp"
 #include "platform/qt/screen.hpp"
+#include "platform/rtl/cp1252.hpp"
 #include "platform/rtl/rtl.hpp"
 #include "platform/win/types.hpp"
 #include "platform/win/win.hpp"
 #include "resources/resources.hpp"
+#include "vk/check.hpp"
 #include "vk/vk.hpp"
 
 namespace {
@@ -100,6 +102,19 @@ void quit_on_signals(win::qt::screen& screen, QObject* owner) {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, on_signal);
 }
 
+// --check: the problems of every file on standard output, a file that cannot be read on standard
+// error; the exit status is the worst outcome of them all.
+int check_layouts(const std::vector<std::string>& files) {
+    int status = vk::check_clean;
+    for (const std::string& file : files) {
+        std::string report;
+        const int outcome = vk::check_file(rtl::utf8_to_cp1252(file), file, report);
+        std::fputs(report.c_str(), outcome == vk::check_unreadable ? stderr : stdout);
+        status = std::max(status, outcome);
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -115,6 +130,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quillomar-vk: %s\nTry 'quillomar-vk --help' for more information.\n",
                      options.error.c_str());
         return 2;
+    case app::options::action::check:
+        return check_layouts(options.files);
     default:
         break;
     }
@@ -134,5 +151,10 @@ int main(int argc, char** argv) {
     win::qt::screen screen;
     quit_on_signals(screen, &app);
     const win::HINSTANCE instance = win::RegisterModule(resources::program_resources());
-    return vk::WinMain(instance, win::HINSTANCE{}, "", win::SW_SHOWNORMAL);
+    // Typing into another program needs that program to keep the focus.
+    if (options.type) screen.never_focus(vk::dialog_keyboard);
+    vk::app().type_into_focus = options.type;
+    const std::string layout =
+        options.files.empty() ? std::string() : rtl::utf8_to_cp1252(options.files.front());
+    return vk::WinMain(instance, win::HINSTANCE{}, layout.c_str(), win::SW_SHOWNORMAL);
 }

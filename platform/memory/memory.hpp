@@ -106,6 +106,7 @@ class screen final : public driver {
     int clipboard_writes = 0;
     int repaints = 0; // RedrawWindow / UpdateWindow calls seen
     std::vector<window_event> log;
+    std::vector<KEYBDINPUT> typed; // key events sent to the program with the input focus
 
     // Returns the newest live dialog made from template `dialog`, or null.
     HWND dialog(int dialog) const;
@@ -129,6 +130,7 @@ class screen final : public driver {
     void clipboard_text(std::string_view text) override;
     void play_sound(std::string_view name, const std::string& path, UINT flags) override;
     bool wait_for_input() override;
+    bool send_input(const KEYBDINPUT& key) override;
 
   private:
     // What a step did: put input in the queue, only changed a record (typing, picking,

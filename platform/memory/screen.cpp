@@ -133,6 +133,11 @@ void screen::clipboard_text(std::string_view text) {
     ++clipboard_writes;
 }
 
+bool screen::send_input(const KEYBDINPUT& key) {
+    typed.push_back(key);
+    return true;
+}
+
 void screen::play_sound(std::string_view name, const std::string& path, UINT flags) {
     sounds.push_back({std::string(name), path, flags});
 }

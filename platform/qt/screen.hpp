@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +21,7 @@
 namespace win::qt {
 
 class dialog_window;
+class typist;
 
 // Needs a QApplication for its whole life. Installs itself as the window system's driver and
 // uninstalls itself when destroyed.
@@ -37,6 +39,10 @@ class screen final : public driver {
     // boxes, also one open now, are then answered with their cancelling button.
     void quit();
 
+    // Windows made from dialog template `template_id` never take the input focus from here on:
+    // neither when shown nor when clicked, so that typing goes on into the program that has it.
+    void never_focus(int template_id) { no_focus_template_ = template_id; }
+
     void created(const window_record& record) override;
     void destroyed(HWND hwnd) override;
     void shown(const window_record& record) override;
@@ -52,6 +58,7 @@ class screen final : public driver {
     void clipboard_text(std::string_view text) override;
     void play_sound(std::string_view name, const std::string& path, UINT flags) override;
     bool wait_for_input() override;
+    bool send_input(const KEYBDINPUT& key) override;
 
   private:
     QWidget* make_top_level(const window_record& record);
@@ -67,6 +74,8 @@ class screen final : public driver {
     sound_player sound_;
     std::uint64_t inputs_ = 0;
     bool quitting_ = false;
+    int no_focus_template_ = -1;     // none
+    std::unique_ptr<typist> typist_; // made when the first key is sent
 };
 
 } // namespace win::qt

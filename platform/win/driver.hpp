@@ -62,6 +62,9 @@ class driver {
     virtual void play_sound(std::string_view name, const std::string& path, UINT flags) = 0;
     // Blocks until the queue holds a message; returns false when no input can come any more.
     virtual bool wait_for_input() = 0;
+    // Puts one key event into the input of whichever program has the input focus; returns false
+    // when this screen cannot.
+    virtual bool send_input(const KEYBDINPUT&) { return false; }
 };
 
 // Installs the driver for the run (null: none, nothing shown and no input). Not owned.

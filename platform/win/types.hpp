@@ -159,4 +159,24 @@ inline constexpr UINT SND_ASYNC = 0x0001;
 // DlgDirList file types.
 inline constexpr UINT DDL_READWRITE = 0x0000;
 
+// Key events sent to the program that has the input focus (SendInput).
+using WORD = std::uint16_t;
+inline constexpr WORD VK_BACK = 0x08;
+inline constexpr DWORD INPUT_KEYBOARD = 1;
+inline constexpr DWORD KEYEVENTF_KEYUP = 0x0002;
+inline constexpr DWORD KEYEVENTF_UNICODE = 0x0004; // wScan holds a UTF-16 character, wVk is 0
+
+struct KEYBDINPUT {
+    WORD wVk = 0;
+    WORD wScan = 0;
+    DWORD dwFlags = 0;
+    DWORD time = 0;
+    std::uintptr_t dwExtraInfo = 0;
+};
+
+struct INPUT {
+    DWORD type = INPUT_KEYBOARD;
+    KEYBDINPUT ki{};
+};
+
 } // namespace win

@@ -137,4 +137,11 @@ BOOL sndPlaySound(std::string_view name, UINT flags);
 // data folder of its installed place; empty when neither holds it.
 std::string program_file(std::string_view name);
 
+// ---- Input to other programs ----------------------------------------------------------------
+
+// Returns how many of the `count` events of `inputs` (INPUT_KEYBOARD; a key by its virtual key,
+// or with KEYEVENTF_UNICODE a character) went in order to the program that has the input focus;
+// 0 when `size` is not sizeof(INPUT) or the screen cannot send input.
+UINT SendInput(UINT count, const INPUT* inputs, int size);
+
 } // namespace win

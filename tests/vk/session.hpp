@@ -39,10 +39,11 @@ class session : public ::testing::Test {
 
     void TearDown() override { screen_.reset(); }
 
-    // Runs the program from start to end with the script given so far.
-    int run() {
+    // Runs the program from start to end with the script given so far; `layout` is the layout
+    // named on the command line.
+    int run(const std::string& layout = "") {
         const win::HINSTANCE instance = win::RegisterModule(resources::program_resources());
-        return vk::WinMain(instance, win::HINSTANCE{}, "", win::SW_SHOWNORMAL);
+        return vk::WinMain(instance, win::HINSTANCE{}, layout.c_str(), win::SW_SHOWNORMAL);
     }
 
     // Makes the next run start as the program does: fresh keyboard and runner state, a fresh

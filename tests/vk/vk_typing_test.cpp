@@ -169,4 +169,76 @@ TEST_F(Typing, key_table) {
     }
 }
 
+// What the keys sent to the program with the input focus, one word per press: a character as
+// itself in UTF-8, a virtual key by its name. Each press must be followed by its release.
+std::string sent_keys(const std::vector<win::KEYBDINPUT>& typed) {
+    std::string words;
+    for (std::size_t i = 0; i < typed.size(); i += 2) {
+        const win::KEYBDINPUT& down = typed[i];
+        const bool released = i + 1 < typed.size() && typed[i + 1].wVk == down.wVk &&
+                              typed[i + 1].wScan == down.wScan &&
+                              typed[i + 1].dwFlags == (down.dwFlags | win::KEYEVENTF_KEYUP);
+        if (!released || (down.dwFlags & win::KEYEVENTF_KEYUP)) return words + "<unpaired>";
+        if (!words.empty()) words += ' ';
+        if (!(down.dwFlags & win::KEYEVENTF_UNICODE)) {
+            words += down.wVk == win::VK_BACK     ? "BackSpace"
+                     : down.wVk == win::VK_RETURN ? "Return"
+                     : down.wVk == win::VK_TAB    ? "Tab"
+                                                  : "?";
+        } else if (down.wScan < 0x80) {
+            words += static_cast<char>(down.wScan);
+        } else {
+            words += static_cast<char>(0xC0 | down.wScan >> 6);
+            words += static_cast<char>(0x80 | (down.wScan & 0x3F));
+        }
+    }
+    return words;
+}
+
+TEST_F(Typing, into_the_focused_program_each_key_sends_what_it_composes) {
+    const struct {
+        const char* what;
+        std::vector<int> clicks;
+        std::string sent; // see sent_keys
+        std::string text; // composed as without typing
+    } cases[] = {
+        // what                         clicks                      sent              text
+        {"plain letters and signs", {10, 11, 57, 74, 65}, "k l 1   -", "kl1 -"},
+        {"Shift acts on the next key", {68, 10, 11}, "K l", "Kl"},
+        {"Caps Lock on letters only", {53, 10, 57, 53, 11}, "K 1 l", "K1l"},
+        {"shifted signs the map may lack", {68, 59, 26, 56, 56}, "£ ¬ `", "\xA3\xAC`"},
+        {"Enter, Tab and Back Space as keys",
+         {38, 49, 52, 67, 39},
+         "a Return Tab BackSpace b",
+         "a\n    b"},
+        {"Copy, Clear, About and Shift alone send nothing", {38, 28, 78, 68, 53, 75}, "a", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_run();
+        screen().typed.clear();
+        vk::app().type_into_focus = true;
+        open("DEFAULT.KMF");
+        for (int id : c.clicks) {
+            user().click(vk::dialog_keyboard, id);
+            if (id == vk::id_about) user().answer(win::IDOK);
+        }
+        user().then([&](win::memory::screen& s) {
+            EXPECT_EQ(sent_keys(s.typed), c.sent);
+            if (!c.text.empty()) {
+                EXPECT_EQ(s.text(vk::dialog_keyboard, vk::id_textarea), c.text);
+            }
+        });
+        close_keyboard(win::IDNO);
+        run();
+    }
+}
+
+TEST_F(Typing, without_typing_on_nothing_is_sent) {
+    open("DEFAULT.KMF").click(vk::dialog_keyboard, 38).click(vk::dialog_keyboard, 67);
+    close_keyboard(win::IDNO);
+    run();
+    EXPECT_TRUE(screen().typed.empty());
+}
+
 } // namespace

@@ -1,0 +1,179 @@
+// The layout checker: each kind of damage to the shipped layout reported on its own line with
+// the line it is on, the shipped layout clean, and files that are no layout at all.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_folder.hpp"
+#include "vk/check.hpp"
+
+namespace {
+
+using test_support::bytes_of;
+using test_support::write_bytes;
+
+constexpr const char* layout_name = "LAYOUT.KMF";
+
+std::string default_layout() {
+    return bytes_of(std::string(VK_RESOURCES) + "/DEFAULT.KMF");
+}
+
+class Check : public ::testing::Test {
+  protected:
+    // Returns the report for a layout holding `bytes`, and its outcome in `outcome`.
+    std::string report_for(std::string_view bytes, int& outcome) {
+        write_bytes(folder_ / layout_name, bytes);
+        std::string report;
+        outcome = vk::check_file(layout_name, layout_name, report);
+        return report;
+    }
+
+  private:
+    test_support::scratch_folder folder_{test_support::scratch_folder::current::enter};
+};
+
+TEST_F(Check, the_shipped_layout_is_clean) {
+    int outcome = -1;
+    EXPECT_EQ(report_for(default_layout(), outcome), "");
+    EXPECT_EQ(outcome, vk::check_clean);
+}
+
+TEST_F(Check, each_damage_is_reported_on_its_line) {
+    const struct {
+        const char* what;
+        std::string from, to; // the first `from` of the shipped layout becomes `to`
+        bool every = false;   // every `from` does
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"a value that is no number",
+         "[c]\r\n\r\nx=252\r\ny=220\r\nw=44\r\nh=40",
+         "[c]\r\n\r\nx=252\r\ny=220\r\nw=44\r\nh=forty",
+         false,
+         {"39: \"h=\" in [c] is \"forty\", not a number: it reads as 0"}},
+        {"a number with more behind it",
+         "[c]\r\n\r\nx=252",
+         "[c]\r\n\r\nx=252px",
+         false,
+         {"36: \"x=\" in [c] is \"252px\", not a plain number: it reads as 252"}},
+        {"a number beyond 16 bits",
+         "[d]\r\n\r\nx=192\r\ny=176\r\nw=44",
+         "[d]\r\n\r\nx=192\r\ny=176\r\nw=65580",
+         false,
+         {"45: \"w=\" in [d] is \"65580\", outside 16 bits: it reads as 44"}},
+        {"a value the keyboard takes from the next section",
+         "[e]\r\n\r\nx=192\r\ny=132\r\nw=44\r\n",
+         "[e]\r\n\r\nx=192\r\ny=132\r\n",
+         false,
+         {"48: [e] has no \"w=\": the keyboard reads \"44\" from line 58 instead"}},
+        {"a value found nowhere",
+         "\r\nsize_change=4",
+         "",
+         false,
+         {"4: [edit controls] has no \"size_change=\": it reads as 0"}},
+        {"a missing section",
+         "[hide]",
+         "[hid]",
+         false,
+         {"438: section [hide] is missing: its x, y, w and h read as 0"}},
+        {"a section given twice",
+         "[f]",
+         "[a]",
+         false,
+         {"55: section [a] is given again: the keyboard reads the first one, on line 20",
+          "438: section [f] is missing: its x, y, w and h read as 0"}},
+        {"a key over two others",
+         "[b]\r\n\r\nx=348",
+         "[b]\r\n\r\nx=290",
+         false,
+         {"34: [c] overlaps [b] (line 27)", "167: [v] overlaps [b] (line 27)"}},
+        {"a key outside the window",
+         "[a]\r\n\r\nx=96",
+         "[a]\r\n\r\nx=870",
+         false,
+         {"20: [a] lies outside the 898 x 348 window"}},
+        {"the edit controls outside the window",
+         "x=769",
+         "x=850",
+         false,
+         {"8: the edit controls (88 x 160 from x 850, y 88) lie outside the 898 x 348 window"}},
+        {"an unknown allow_edit",
+         "allow_edit=TRUE",
+         "allow_edit=yes",
+         false,
+         {"7: \"allow_edit=\" is \"yes\", neither TRUE nor FALSE: editing is forbidden"}},
+        {"an unknown initial_state",
+         "initial_state=HIDE",
+         "initial_state=hide",
+         false,
+         {"6: \"initial_state=\" is \"hide\", neither HIDE nor SHOW: the edit controls are "
+          "shown"}},
+        {"line feeds alone",
+         "\r\n",
+         "\n",
+         true,
+         {"1: line ends in LF alone, not CR LF (so do 436 more lines)"}},
+        {"a carriage return alone",
+         "[main]\r\n\r\n",
+         "[main]\r\n\r",
+         false,
+         {"14: line ends in CR alone, not CR LF: the keyboard reads it and the next line as "
+          "one"}},
+    };
+    const std::string shipped = default_layout();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string damaged = shipped;
+        for (std::size_t at = damaged.find(c.from); at != std::string::npos;
+             at = c.every ? damaged.find(c.from, at + c.to.size()) : std::string::npos)
+            damaged.replace(at, c.from.size(), c.to);
+        ASSERT_NE(damaged, shipped);
+        std::string expected;
+        for (const std::string& line : c.expected)
+            expected += std::string(layout_name) + ":" + line + "\n";
+        int outcome = -1;
+        EXPECT_EQ(report_for(damaged, outcome), expected);
+        EXPECT_EQ(outcome, vk::check_problems);
+    }
+}
+
+TEST_F(Check, what_the_keyboard_never_reads) {
+    const struct {
+        const char* what;
+        std::string tail; // after the shipped layout's last line
+        std::string expected;
+    } cases[] = {
+        {"a NUL byte", std::string("\0[a]\r\nx=1", 9),
+         "438: a NUL byte: the keyboard reads nothing from here on"},
+        {"bytes beyond 64 KiB", "\r\n//" + std::string(70000, 'x'),
+         "439: the keyboard reads only the first 64 KiB of a file: the bytes from here on are "
+         "ignored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int outcome = -1;
+        EXPECT_EQ(report_for(default_layout() + c.tail, outcome),
+                  std::string(layout_name) + ":" + c.expected + "\n");
+        EXPECT_EQ(outcome, vk::check_problems);
+    }
+}
+
+TEST_F(Check, random_bytes_are_problems_not_a_crash) {
+    std::mt19937 random(13);
+    std::string bytes(64 * 1024, '\0');
+    for (char& b : bytes) b = static_cast<char>(random());
+    int outcome = -1;
+    const std::string report = report_for(bytes, outcome);
+    EXPECT_EQ(outcome, vk::check_problems);
+    EXPECT_NE(report.find("LAYOUT.KMF:1: "), std::string::npos);
+    EXPECT_NE(report.find("section [main] is missing"), std::string::npos);
+}
+
+TEST_F(Check, a_file_that_cannot_be_read) {
+    std::string report;
+    EXPECT_EQ(vk::check_file("MISSING.KMF", "shown/MISSING.KMF", report), vk::check_unreadable);
+    EXPECT_EQ(report, "shown/MISSING.KMF: cannot be read: No such file or directory\n");
+}
+
+} // namespace

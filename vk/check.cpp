@@ -1,0 +1,370 @@
+#include "vk/check.hpp"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
+#include "mox/charropp.hpp"
+#include "mox/mox.hpp"
+#include "platform/rtl/rtl.hpp"
+#include "vk/vk.hpp"
+
+namespace vk {
+namespace {
+
+constexpr std::string_view edit_section = "[edit controls]";
+constexpr std::string_view main_section = "[main]";
+constexpr std::string_view geometry_labels[] = {"x=", "y=", "w=", "h="};
+
+// The edit controls reach this far right of and below their origin: the right arrow's picture
+// ends 55 + 33 pixels to the right, the "Edit" button 140 + 20 pixels down.
+constexpr int edit_group_width = 88;
+constexpr int edit_group_height = 160;
+
+// What the keyboard reads of a file, and the stored bytes that reading went through.
+struct file_view {
+    std::string text;       // as the keyboard reads it: text mode, up to its limit, cut at a NUL
+    std::string stored;     // the bytes that reading consumed, as stored
+    bool more_left = false; // the file goes on beyond what the keyboard reads
+    int error = 0;          // errno of a failed open or read
+};
+
+bool read_view(std::string_view name, file_view& view) {
+    const int handle = rtl::open(name, O_RDONLY | rtl::O_TEXT);
+    if (handle < 0) {
+        view.error = errno;
+        return false;
+    }
+    const bool read = read_key_map(handle, view.text) == 0;
+    view.error = errno;
+    const long consumed = rtl::tell(handle);
+    char next = 0;
+    view.more_left = read && rtl::read(handle, &next, 1) > 0;
+    rtl::close(handle);
+    if (!read || consumed < 0) return false;
+
+    const int raw = rtl::open(name, O_RDONLY | rtl::O_BINARY);
+    if (raw < 0) return false;
+    view.stored.assign(static_cast<std::size_t>(consumed), '\0');
+    std::size_t used = 0;
+    while (used < view.stored.size()) {
+        const int got = rtl::read(raw, view.stored.data() + used,
+                                  static_cast<unsigned>(view.stored.size() - used));
+        if (got <= 0) break;
+        used += static_cast<std::size_t>(got);
+    }
+    rtl::close(raw);
+    view.stored.resize(used);
+    return true;
+}
+
+// Line numbers of positions in a text; text mode drops only the CR of a CR LF, so a position in
+// the text the keyboard reads and one in the stored bytes count their lines alike.
+class line_index {
+  public:
+    explicit line_index(std::string_view text) {
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n') feeds_.push_back(i);
+    }
+    int line_of(std::size_t position) const {
+        return 1 + static_cast<int>(std::lower_bound(feeds_.begin(), feeds_.end(), position) -
+                                    feeds_.begin());
+    }
+
+  private:
+    std::vector<std::size_t> feeds_;
+};
+
+std::string quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+// How a value reads as a number, beside what char_to_int makes of it.
+enum class number_form { plain, no_number, trailing, too_wide };
+
+number_form form_of(std::string_view value) {
+    std::size_t i = value.find_first_not_of(' ');
+    if (i == std::string_view::npos) return number_form::no_number;
+    const bool negative = value[i] == '-';
+    if (negative) ++i;
+    const std::size_t digits = i;
+    long magnitude = 0;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+        magnitude = std::min(magnitude * 10 + (value[i] - '0'), 100000L);
+    if (i == digits) return number_form::no_number;
+    if (value.find_first_not_of(" \t\r", i) != std::string_view::npos) return number_form::trailing;
+    return magnitude > (negative ? 32768 : 32767) ? number_form::too_wide : number_form::plain;
+}
+
+struct rectangle {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool shown() const { return w > 0 && h > 0; }
+    bool overlaps(const rectangle& o) const {
+        return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
+    }
+    bool within(int width, int height) const {
+        return x >= 0 && y >= 0 && x + w <= width && y + h <= height;
+    }
+};
+
+// A control the keyboard draws from a section of the file.
+struct drawn {
+    std::string_view section;
+    int line = 0;
+    rectangle place;
+};
+
+class checker {
+  public:
+    explicit checker(const file_view& view) : view_(view), text_(view.text), lines_(text_) {}
+
+    std::vector<layout_problem> run() {
+        check_stored_bytes();
+        check_edit_controls();
+        const rectangle window = check_section(main_section).place;
+        std::vector<drawn> controls;
+        for (const key_row& row : key_table()) {
+            if (row.section == "[]" || row.section == main_section) continue;
+            const drawn control = check_section(row.section);
+            const bool draws = !row.caption.empty() || row.id == id_copy || row.id == id_textarea ||
+                               (row.id == id_hide && editable_);
+            if (draws && control.place.shown()) controls.push_back(control);
+        }
+        if (window.shown()) check_places(controls, window);
+        std::stable_sort(
+            problems_.begin(), problems_.end(),
+            [](const layout_problem& a, const layout_problem& b) { return a.line < b.line; });
+        return std::move(problems_);
+    }
+
+  private:
+    void report(int line, std::string message) { problems_.push_back({line, std::move(message)}); }
+
+    int line_of(std::int32_t position) const {
+        return lines_.line_of(static_cast<std::size_t>(position));
+    }
+
+    // Where the text ends: what is missing is reported there, where it could be added.
+    int last_line() const { return lines_.line_of(text_.size()); }
+
+    void check_stored_bytes() {
+        const std::string& stored = view_.stored;
+        const line_index stored_lines(stored);
+        const std::size_t nul = stored.find('\0');
+        const std::size_t end = std::min(nul, stored.size());
+        check_line_ends(std::string_view(stored).substr(0, end), stored_lines);
+        if (nul != std::string::npos)
+            report(stored_lines.line_of(nul),
+                   "a NUL byte: the keyboard reads nothing from here on");
+        if (view_.more_left)
+            report(stored_lines.line_of(stored.size()),
+                   "the keyboard reads only the first 64 KiB of a file: the bytes from here on "
+                   "are ignored");
+    }
+
+    void check_line_ends(std::string_view stored, const line_index& stored_lines) {
+        int lf_lines = 0, cr_lines = 0;
+        std::size_t first_lf = 0, first_cr = 0;
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            if (stored[i] == '\n' && (i == 0 || stored[i - 1] != '\r')) {
+                if (lf_lines++ == 0) first_lf = i;
+            } else if (stored[i] == '\r' && i + 1 < stored.size() && stored[i + 1] != '\n') {
+                if (cr_lines++ == 0) first_cr = i;
+            }
+        }
+        const auto more = [](int count) {
+            return count > 1 ? " (so do " + std::to_string(count - 1) + " more lines)"
+                             : std::string();
+        };
+        if (lf_lines)
+            report(stored_lines.line_of(first_lf),
+                   "line ends in LF alone, not CR LF" + more(lf_lines));
+        if (cr_lines)
+            report(stored_lines.line_of(first_cr),
+                   "line ends in CR alone, not CR LF: the keyboard reads it and the next line "
+                   "as one" +
+                       more(cr_lines));
+    }
+
+    // Returns where the section's label ends, or -1, after reporting it missing or given twice.
+    std::int32_t find_section(std::string_view section) {
+        const std::int32_t end = mox::get_label_end_pos_of_string(text_, 0, section);
+        if (end < 0) return -1;
+        const std::int32_t again = mox::get_label_end_pos_of_string(text_, end + 1, section);
+        if (again >= 0)
+            report(line_of(again), "section " + std::string(section) +
+                                       " is given again: the keyboard reads the first one, on "
+                                       "line " +
+                                       std::to_string(line_of(end)));
+        return end;
+    }
+
+    // What the keyboard reads for a label of a section, and the line it reads it from.
+    struct lookup {
+        std::string value;
+        int line = 0;
+        bool in_section = false; // found in the section itself, not further on or nowhere
+    };
+
+    // Returns what the keyboard reads for `label` of `section` (whose label ends at
+    // `section_end`), after reporting a label it finds only in a later section or nowhere;
+    // `instead` says what a missing value means.
+    lookup value_of(std::string_view section, std::int32_t section_end, std::string_view label,
+                    std::string_view instead) {
+        const std::int32_t found = mox::get_label_end_pos_of_string(text_, section_end, label);
+        const std::size_t next = text_.find("\n[", static_cast<std::size_t>(section_end));
+        const std::string lacks = std::string(section) + " has no " + quoted(label) + ": ";
+        lookup result{{}, line_of(section_end)};
+        if (found < 0) {
+            report(result.line, lacks + std::string(instead));
+            return result;
+        }
+        result.value = mox::get_variable_of_label_pos_of_string(text_, found, "\n");
+        if (static_cast<std::size_t>(found) > next) {
+            report(result.line, lacks + "the keyboard reads " + quoted(result.value) +
+                                    " from line " + std::to_string(line_of(found)) + " instead");
+            return result;
+        }
+        result.line = line_of(found);
+        result.in_section = true;
+        return result;
+    }
+
+    // Returns the number the keyboard reads for `label`, after reporting what is wrong with it;
+    // `line` becomes the line it is read from.
+    int number_of(std::string_view section, std::int32_t section_end, std::string_view label,
+                  int* line = nullptr) {
+        const lookup found = value_of(section, section_end, label, "it reads as 0");
+        const std::int16_t number = mox::char_to_int(found.value);
+        if (line) *line = found.line;
+        if (!found.in_section) return number;
+        const std::string what =
+            quoted(label) + " in " + std::string(section) + " is " + quoted(found.value) + ", ";
+        const std::string reads = ": it reads as " + std::to_string(number);
+        switch (form_of(found.value)) {
+        case number_form::no_number:
+            report(found.line, what + "not a number" + reads);
+            break;
+        case number_form::trailing:
+            report(found.line, what + "not a plain number" + reads);
+            break;
+        case number_form::too_wide:
+            report(found.line, what + "outside 16 bits" + reads);
+            break;
+        case number_form::plain:
+            break;
+        }
+        return number;
+    }
+
+    // Reports a word other than `yes` and `no`; returns whether the keyboard reads it as `yes`.
+    bool word_of(std::int32_t section_end, std::string_view label, std::string_view yes,
+                 std::string_view no, std::string_view otherwise) {
+        const lookup found = value_of(edit_section, section_end, label, otherwise);
+        if (found.in_section && found.value != yes && found.value != no)
+            report(found.line, quoted(label) + " is " + quoted(found.value) + ", neither " +
+                                   std::string(yes) + " nor " + std::string(no) + ": " +
+                                   std::string(otherwise));
+        return found.value == yes;
+    }
+
+    void check_edit_controls() {
+        const std::int32_t end = find_section(edit_section);
+        if (end < 0) {
+            report(last_line(), "section " + std::string(edit_section) +
+                                    " is missing: editing is forbidden and every value in it "
+                                    "reads as 0");
+            return;
+        }
+        word_of(end, "initial_state=", "HIDE", "SHOW", "the edit controls are shown");
+        editable_ = word_of(end, "allow_edit=", "TRUE", "FALSE", "editing is forbidden");
+        edit_group_.x = number_of(edit_section, end, "x=", &edit_line_);
+        edit_group_.y = number_of(edit_section, end, "y=");
+        number_of(edit_section, end, "direction_jump=");
+        number_of(edit_section, end, "size_change=");
+        edit_group_.w = edit_group_width;
+        edit_group_.h = edit_group_height;
+    }
+
+    drawn check_section(std::string_view section) {
+        drawn result{section, 0, {}};
+        const std::int32_t end = find_section(section);
+        if (end < 0) {
+            report(last_line(),
+                   "section " + std::string(section) + " is missing: its x, y, w and h read as 0");
+            return result;
+        }
+        result.line = line_of(end);
+        int* fields[] = {&result.place.x, &result.place.y, &result.place.w, &result.place.h};
+        for (std::size_t i = 0; i < std::size(geometry_labels); ++i)
+            *fields[i] = number_of(section, end, geometry_labels[i]);
+        return result;
+    }
+
+    void check_places(const std::vector<drawn>& controls, const rectangle& window) {
+        const std::string size =
+            std::to_string(window.w) + " x " + std::to_string(window.h) + " window";
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const drawn& c = controls[i];
+            if (!c.place.within(window.w, window.h))
+                report(c.line, std::string(c.section) + " lies outside the " + size);
+            for (std::size_t j = 0; j < i; ++j) {
+                const drawn& other = controls[j];
+                if (!c.place.overlaps(other.place)) continue;
+                const bool later = c.line >= other.line;
+                const drawn& first = later ? other : c;
+                const drawn& second = later ? c : other;
+                report(second.line, std::string(second.section) + " overlaps " +
+                                        std::string(first.section) + " (line " +
+                                        std::to_string(first.line) + ")");
+            }
+        }
+        if (editable_ && !edit_group_.within(window.w, window.h))
+            report(edit_line_, "the edit controls (" + std::to_string(edit_group_width) + " x " +
+                                   std::to_string(edit_group_height) + " from x " +
+                                   std::to_string(edit_group_.x) + ", y " +
+                                   std::to_string(edit_group_.y) + ") lie outside the " + size);
+    }
+
+    const file_view& view_;
+    std::string_view text_;
+    line_index lines_;
+    std::vector<layout_problem> problems_;
+    bool editable_ = false;
+    rectangle edit_group_;
+    int edit_line_ = 0;
+};
+
+} // namespace
+
+std::vector<layout_problem> check_layout(std::string_view name, int& error) {
+    file_view view;
+    const bool readable = read_view(name, view);
+    error = readable ? 0 : std::max(view.error, 1);
+    if (!readable) return {};
+    return checker(view).run();
+}
+
+int check_file(std::string_view name, std::string_view shown, std::string& report) {
+    int error = 0;
+    const std::vector<layout_problem> problems = check_layout(name, error);
+    if (error) {
+        report.append(shown).append(": cannot be read: ").append(std::strerror(error)).append("\n");
+        return check_unreadable;
+    }
+    for (const layout_problem& problem : problems)
+        report.append(shown)
+            .append(":")
+            .append(std::to_string(problem.line))
+            .append(": ")
+            .append(problem.message)
+            .append("\n");
+    return problems.empty() ? check_clean : check_problems;
+}
+
+} // namespace vk

@@ -1,0 +1,32 @@
+// Checking a key map file the way the keyboard reads it, so that a layout that would open wrong
+// says where and why before anyone opens it. It never changes the file and needs no screen.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vk {
+
+// One thing the keyboard would read differently from what the file seems to say.
+struct layout_problem {
+    int line = 0; // 1 for the first line of the file
+    std::string message;
+};
+
+// The outcome of check_file, which is also the --check exit status.
+inline constexpr int check_clean = 0;
+inline constexpr int check_problems = 1;
+inline constexpr int check_unreadable = 2;
+
+// Returns the problems of the key map file `name` (a Windows-1252 name, looked up as the
+// keyboard opens files), in the order of their lines; empty when it is clean. `error` becomes the
+// errno of the failure, with no problems, when the file cannot be opened or read, else 0.
+std::vector<layout_problem> check_layout(std::string_view name, int& error);
+
+// Returns check_clean, check_problems or check_unreadable for the file `name`, after appending
+// each problem to `report` as "SHOWN:LINE: message" and a line feed (`shown` is the name as the
+// user wrote it), or "SHOWN: cannot be read: reason" when it cannot be read.
+int check_file(std::string_view name, std::string_view shown, std::string& report);
+
+} // namespace vk
