@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "mox/charropp.hpp"
 #include "mox/mox.hpp"
@@ -15,6 +18,13 @@ using namespace win;
 
 namespace vk {
 namespace {
+
+// One row of the key table: identifier, section label in the key map file, key caption.
+struct key_row {
+    std::int16_t id;
+    std::string_view section;
+    std::string_view caption;
+};
 
 constexpr key_row key_rows[] = {
     {10, "[k]", "K"},
@@ -123,10 +133,6 @@ state& app() {
     return the_state;
 }
 
-std::span<const key_row> key_table() {
-    return key_rows;
-}
-
 void getdata() {
     state& s = app();
     for (auto& caption : s.button_meaning) caption.clear();
@@ -155,6 +161,28 @@ constexpr int text_area_capacity = 500;
 
 // A key map file is read up to the label routines' text limit; what lies beyond is ignored.
 constexpr unsigned key_map_limit = 64 * 1024;
+
+// What a screen can show, which the places and sizes read from a file are kept within before
+// any window is made: no place further than 16384 pixels from the screen's origin either way, no
+// size above 16384 pixels, so that a place plus a size stays inside the 16-bit coordinates of the
+// X11 protocol and a window that big is still drawn scaled down to its screen. A size of 0 is a
+// key the layout leaves out, and a negative one shows nothing either.
+constexpr int place_limit = 16384;
+constexpr int size_limit = 16384;
+
+std::int16_t shown_place(std::int16_t stored) {
+    return static_cast<std::int16_t>(std::clamp<int>(stored, -place_limit, place_limit));
+}
+
+std::int16_t shown_size(std::int16_t stored) {
+    return static_cast<std::int16_t>(std::clamp<int>(stored, 0, size_limit));
+}
+
+// The value to save: the file's own while the table still holds what the reader showed of it,
+// so that a value the user left alone is written back as it was read, also one beyond a bound.
+int saved(int now, std::int16_t read, std::int16_t (*shown)(std::int16_t)) {
+    return now == shown(read) ? read : now;
+}
 
 // The "Edit" button sits this far below the edit-control group's origin.
 constexpr int edit_button_offset = 140;
@@ -212,43 +240,6 @@ void set_caps_caption(bool on) {
 }
 
 // ---- Typing ---------------------------------------------------------------------------------
-
-// Whether a key composes its shifted output now: under Shift, or under Caps Lock when Caps Lock
-// acts on it (`capint`).
-bool composes_shifted(std::int16_t capint) {
-    const state& s = app();
-    return s.shift != 0 || (s.cap != 0 && capint != 0);
-}
-
-void send_key(WORD virtual_key, WORD character) {
-    const DWORD kind = character ? KEYEVENTF_UNICODE : 0;
-    const INPUT press[] = {
-        {.ki = {.wVk = virtual_key, .wScan = character, .dwFlags = kind}},
-        {.ki = {.wVk = virtual_key, .wScan = character, .dwFlags = kind | KEYEVENTF_KEYUP}}};
-    SendInput(2, press, sizeof(INPUT));
-}
-
-// The character a Windows-1252 byte stands for, as UTF-16 (each of them fits in one unit).
-WORD utf16_of(char byte) {
-    const std::string utf8 = rtl::cp1252_to_utf8(std::string_view(&byte, 1));
-    const auto unit = [&utf8](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
-    if (utf8.size() == 1) return unit(0);
-    if (utf8.size() == 2) return static_cast<WORD>((unit(0) & 0x1F) << 6 | (unit(1) & 0x3F));
-    return static_cast<WORD>((unit(0) & 0x0F) << 12 | (unit(1) & 0x3F) << 6 | (unit(2) & 0x3F));
-}
-
-// With typing on, key `id` also reaches the program that has the input focus: Enter, Tab and
-// Back Space as those keys (Tab composes spaces, which that program may not want), every other
-// typing key as the characters it composes now.
-void type_into_focus(std::int16_t id) {
-    if (!app().type_into_focus) return;
-    if (id == id_enter) return send_key(static_cast<WORD>(VK_RETURN), 0);
-    if (id == id_tab) return send_key(static_cast<WORD>(VK_TAB), 0);
-    if (id == id_bckspc) return send_key(VK_BACK, 0);
-    if (const key_output* out = output_of(id))
-        for (char c : composes_shifted(out->caps) ? out->shifted : out->plain)
-            send_key(0, utf16_of(c));
-}
 
 void shift_command() {
     state& s = app();
@@ -382,8 +373,8 @@ std::int16_t number_in(std::string_view text, std::string_view section, std::str
     return mox::char_to_int(mox::get_variable_of_label_in_section_of_string(text, section, label));
 }
 
-} // namespace
-
+// Reads the key map file's text, cut at a NUL as the label routines would; -1 when the file
+// cannot be read at all.
 int read_key_map(int handle, std::string& text) {
     text.assign(key_map_limit, '\0');
     std::size_t used = 0;
@@ -401,8 +392,6 @@ int read_key_map(int handle, std::string& text) {
     return 0;
 }
 
-namespace {
-
 void append_number(std::string& text, std::string_view label, int value) {
     text += label;
     text += mox::int_to_char(value, 0);
@@ -415,24 +404,25 @@ std::string layout_text() {
                                                              : "initial_state=HIDE";
     text += "\n";
     text += s.allow_edit ? "allow_edit=TRUE" : "allow_edit=FALSE";
-    append_number(text, "\nx=", s.x[id_edit]);
-    append_number(text, "\ny=", s.y[id_edit] - edit_button_offset);
+    append_number(text, "\nx=", saved(s.x[id_edit], s.read.editx, shown_place));
+    append_number(text,
+                  "\ny=", saved(s.y[id_edit] - edit_button_offset, s.read.edity, shown_place));
     append_number(text, "\ndirection_jump=", s.direction_jump);
     append_number(text, "\nsize_change=", s.size_change);
     RECT frame;
     GetWindowRect(keyboard(), &frame);
-    append_number(text, "\n\n[main]\n\nx=", frame.left);
-    append_number(text, "\ny=", frame.top);
-    append_number(text, "\nw=", frame.right - frame.left);
-    append_number(text, "\nh=", frame.bottom - frame.top);
+    append_number(text, "\n\n[main]\n\nx=", saved(frame.left, s.read.x[id_main], shown_place));
+    append_number(text, "\ny=", saved(frame.top, s.read.y[id_main], shown_place));
+    append_number(text, "\nw=", saved(frame.right - frame.left, s.read.w[id_main], shown_size));
+    append_number(text, "\nh=", saved(frame.bottom - frame.top, s.read.l[id_main], shown_size));
     for (std::int16_t id : section_order) {
         text += "\n\n";
         text += s.section[id];
         text += "\n";
-        append_number(text, "\nx=", s.x[id]);
-        append_number(text, "\ny=", s.y[id]);
-        append_number(text, "\nw=", s.w[id]);
-        append_number(text, "\nh=", s.l[id]);
+        append_number(text, "\nx=", saved(s.x[id], s.read.x[id], shown_place));
+        append_number(text, "\ny=", saved(s.y[id], s.read.y[id], shown_place));
+        append_number(text, "\nw=", saved(s.w[id], s.read.w[id], shown_size));
+        append_number(text, "\nh=", saved(s.l[id], s.read.l[id], shown_size));
     }
     return text;
 }
@@ -442,7 +432,7 @@ std::string layout_text() {
 int print_char(std::string_view key_cap, std::string_view key, std::int16_t capint) {
     state& s = app();
     if (s.first_time == 0) s.text = GetDlgItemText(keyboard(), id_textarea, text_area_capacity);
-    if (composes_shifted(capint))
+    if (s.shift != 0 || (s.cap != 0 && capint != 0))
         s.text += key_cap;
     else
         s.text += key;
@@ -466,7 +456,6 @@ int key_set_one(std::int16_t id) {
         s.cap = 0;
         set_caps_caption(false);
     }
-    type_into_focus(id);
     if (const key_output* out = output_of(id)) print_char(out->shifted, out->plain, out->caps);
     if (id == id_rshift || id == id_lshift) shift_command();
     if (id == id_capsl) caps_lock_command();
@@ -486,14 +475,14 @@ int init() {
     std::string text;
     const int result = read_key_map(s.handle, text);
     for (std::int16_t i = 10; i < table_size; ++i) {
-        s.x[i] = number_in(text, s.section[i], "x=");
-        s.y[i] = number_in(text, s.section[i], "y=");
-        s.l[i] = number_in(text, s.section[i], "h=");
-        s.w[i] = number_in(text, s.section[i], "w=");
+        s.x[i] = shown_place(s.read.x[i] = number_in(text, s.section[i], "x="));
+        s.y[i] = shown_place(s.read.y[i] = number_in(text, s.section[i], "y="));
+        s.l[i] = shown_size(s.read.l[i] = number_in(text, s.section[i], "h="));
+        s.w[i] = shown_size(s.read.w[i] = number_in(text, s.section[i], "w="));
     }
     constexpr std::string_view edit_section = "[edit controls]";
-    s.editx = number_in(text, edit_section, "x=");
-    s.edity = number_in(text, edit_section, "y=");
+    s.editx = shown_place(s.read.editx = number_in(text, edit_section, "x="));
+    s.edity = shown_place(s.read.edity = number_in(text, edit_section, "y="));
     s.direction_jump = number_in(text, edit_section, "direction_jump=");
     s.size_change = number_in(text, edit_section, "size_change=");
     if (mox::get_variable_of_label_in_section_of_string(text, edit_section, "initial_state=") !=
@@ -594,7 +583,21 @@ void size_button(std::int16_t neww, std::int16_t newl) {
 
 // ---- Start-up and the dialog hooks ------------------------------------------------------------
 
-int WinMain(HINSTANCE hInst, HINSTANCE, const char* lpCmdLine, int) {
+namespace {
+
+// Whether the open file `handle` is a key map file: the window's section is what makes one, as
+// without it there is nothing to show. The file is read from its start and left there.
+bool holds_layout(int handle) {
+    std::string text;
+    const bool layout = read_key_map(handle, text) == 0 &&
+                        mox::get_label_end_pos_of_string(text, 0, app().section[id_main]) >= 0;
+    rtl::lseek(handle, 0, SEEK_SET);
+    return layout;
+}
+
+} // namespace
+
+int WinMain(HINSTANCE hInst, HINSTANCE, const char*, int) {
     state& s = app();
     mox::runner_state& r = mox::runner();
     r.hInst2 = hInst;
@@ -602,15 +605,17 @@ int WinMain(HINSTANCE hInst, HINSTANCE, const char* lpCmdLine, int) {
     r.window_keycode_modules = window_keycode_modules;
     r.destructor = destructor;
     getdata();
-    if (lpCmdLine && *lpCmdLine) {
-        s.ini_file = lpCmdLine;
-    } else {
-        mox::MoxDialog(dialog_file_choice);
-        if (s.new_file) mox::MoxDialog(dialog_new_file);
-    }
+    mox::MoxDialog(dialog_file_choice);
+    if (s.new_file) mox::MoxDialog(dialog_new_file);
     s.handle = rtl::open(s.ini_file, O_RDONLY | rtl::O_TEXT);
     if (s.handle < 0) {
         MessageBox(HWND{}, "Unable to open file " + s.ini_file, "Error", MB_OK);
+        return 0;
+    }
+    if (!holds_layout(s.handle)) {
+        rtl::close(s.handle);
+        s.handle = -1;
+        MessageBox(HWND{}, "Not a key map file " + s.ini_file, "Error", MB_OK);
         return 0;
     }
     init();
@@ -701,11 +706,68 @@ int get_file_kek(std::int16_t id) {
     return 1;
 }
 
+namespace {
+
+// The name field is read this far: a name that the read cuts is too long to be taken anyway.
+constexpr int name_field_capacity = 256;
+
+constexpr std::string_view key_map_extension = ".KMF";
+constexpr std::size_t stem_limit = 8;
+
+bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() &&
+           std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
+                      [](char a, char b) {
+                          const auto lower = [](char c) {
+                              return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+                          };
+                          return lower(a) == lower(b);
+                      });
+}
+
+// Whether the layouts folder holds an entry of that name as the run-time finds names (ignoring
+// case): a file, a folder or a link, also one that leads nowhere.
+bool entry_exists(const std::string& name) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(rtl::host_path(name), error));
+}
+
+// Returns why `name` cannot name a new key map file, or empty when it can: a DOS name of 1 to 8
+// characters and ".KMF", in the layouts folder, that no file has yet.
+std::string refusal_of(const std::string& name) {
+    // The screen puts this byte where the user typed a character Windows-1252 cannot hold.
+    if (name.find(rtl::cp1252_substitute) != std::string::npos)
+        return "The name may only hold characters of the Windows-1252 character set.";
+    if (std::any_of(name.begin(), name.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+        return "The name may not hold control characters.";
+    if (name.find_first_of("/\\") != std::string::npos)
+        return "The name may not hold \"/\" or \"\\\": the file goes into the layouts folder.";
+    if (name == "." || name == "..") return "\".\" and \"..\" name folders, not files.";
+    if (name.size() >= name_field_capacity - 1)
+        return "The name must have 1 to 8 characters before \".KMF\".";
+    if (!ends_with_ignoring_case(name, key_map_extension)) return "The name must end in \".KMF\".";
+    const std::string_view stem = std::string_view(name).substr(0, name.size() - 4);
+    if (stem.empty() || stem.size() > stem_limit)
+        return "The name must have 1 to 8 characters before \".KMF\".";
+    if (stem.find('.') != std::string_view::npos)
+        return "The name may only hold the one dot before \"KMF\".";
+    if (entry_exists(name)) return "The file " + name + " exists already: choose another name.";
+    return {};
+}
+
+} // namespace
+
 int get_save_kek(std::int16_t id) {
     state& s = app();
     if (id != id_save) return 1;
-    // A DOS name has at most twelve characters.
-    s.ini_file = GetDlgItemText(dialog_window(dialog_new_file), id_new_name, 13);
+    const HWND dialog = dialog_window(dialog_new_file);
+    const std::string name = GetDlgItemText(dialog, id_new_name, name_field_capacity);
+    if (const std::string why = refusal_of(name); !why.empty()) {
+        MessageBox(dialog, why, "Error", MB_OK | MB_ICONEXCLAMATION);
+        return 1;
+    }
+    s.ini_file = name;
     mox::copy("DEFAULT.KMF", s.ini_file);
     return 0;
 }

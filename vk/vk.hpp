@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,8 +29,6 @@ inline constexpr std::int16_t id_hide = 35;
 inline constexpr std::int16_t id_position = 36;
 inline constexpr std::int16_t id_size = 37;
 inline constexpr std::int16_t id_textarea = 48;
-inline constexpr std::int16_t id_enter = 49;
-inline constexpr std::int16_t id_tab = 52;
 inline constexpr std::int16_t id_capsl = 53;
 inline constexpr std::int16_t id_bckspc = 67;
 inline constexpr std::int16_t id_lshift = 68;
@@ -60,6 +57,13 @@ struct state {
     std::array<std::int16_t, table_size> w{};
     std::array<std::int16_t, table_size> l{};
 
+    // The places and sizes as the key map file held them. The tables above hold them kept within
+    // what a screen can show; one the user leaves alone is saved as it was read.
+    struct stored_geometry {
+        std::array<std::int16_t, table_size> x{}, y{}, w{}, l{};
+        std::int16_t editx = 0, edity = 0;
+    } read{};
+
     std::string text;                     // the composed text
     std::string ini_file = "DEFAULT.KMF"; // the key map file of this run
     int handle = -1;                      // the key map file while it is read
@@ -81,25 +85,12 @@ struct state {
     std::int16_t size_change = 0;    // resize step of the arrows, in pixels
 
     std::int16_t return_code = 0; // the last result of a hook
-
-    // Each key also goes to the program that has the input focus, as the key it is.
-    bool type_into_focus = false;
 };
 
 // Returns the run's one instance; tests assign a fresh `state{}` before each case.
 state& app();
 
 // ---- Key table and typing -------------------------------------------------------------------
-
-// One row of the key table: identifier, section label in the key map file, key caption.
-struct key_row {
-    std::int16_t id;
-    std::string_view section;
-    std::string_view caption;
-};
-
-// Returns the key table's rows (identifiers 10 to 78), in identifier order.
-std::span<const key_row> key_table();
 
 // Fills the section labels and key captions of the key table; returns nothing.
 void getdata();
@@ -123,13 +114,10 @@ int print_char(std::string_view key_cap, std::string_view key, std::int16_t capi
 
 // ---- Key map file ---------------------------------------------------------------------------
 
-// Returns 0 with the text the keyboard reads of the open file `handle` in `text`: its first
-// 64 KiB, cut at a NUL; -1 (and an empty text) when it cannot be read at all.
-int read_key_map(int handle, std::string& text);
-
 // Returns 0 after filling the layout tables and edit settings from the open file `handle`
-// (its first 64 KiB; what is missing reads as 0), or -1 when the file cannot be read (the
-// tables are then filled as for an empty file).
+// (its first 64 KiB; what is missing reads as 0; places and sizes kept within what a screen can
+// show), or -1 when the file cannot be read or has no "[main]" section, which makes it no key
+// map file (the tables are then filled all the same).
 int init();
 
 // Returns 0 after the layout replaced the file `ini_file` whole, or -1 after telling the user it
@@ -151,8 +139,7 @@ void size_button(std::int16_t neww, std::int16_t newl);
 // ---- Start-up, file choice and shutdown -----------------------------------------------------
 
 // Returns 0 when the keyboard has been closed, or after telling the user the chosen key map file
-// cannot be opened. A non-empty `lpCmdLine` names the key map file to open instead of asking for
-// one, as if it had been chosen from the list. `hPrevInstance` and `flags` are not used.
+// cannot be opened. Only `hInst` is used.
 int WinMain(win::HINSTANCE hInst, win::HINSTANCE hPrevInstance, const char* lpCmdLine, int flags);
 
 // Returns 1 after building dialog `winid` (1, 2, 3), 0 for a dialog that needs no building.

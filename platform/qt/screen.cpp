@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/qt/typing.hpp"
 #include "platform/qt/widgets.hpp"
 #include "platform/rtl/cp1252.hpp"
 #include "platform/win/win.hpp"
@@ -31,9 +30,9 @@ QString to_qt(std::string_view cp1252) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-std::string from_qt(const QString& text) {
+std::string from_qt(const QString& text, char unknown) {
     const QByteArray utf8 = text.toUtf8();
-    return rtl::utf8_to_cp1252({utf8.constData(), static_cast<std::size_t>(utf8.size())});
+    return rtl::utf8_to_cp1252({utf8.constData(), static_cast<std::size_t>(utf8.size())}, unknown);
 }
 
 // A static text shows "&&" as "&" and drops a single "&" (it marks the mnemonic letter).
@@ -192,10 +191,6 @@ QWidget* screen::make_top_level(const window_record& record) {
     auto* window = new dialog_window;
     const HWND hwnd = record.hwnd;
     window->setWindowFlags(window_flags(record.style));
-    if (record.id == no_focus_template_) {
-        window->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
-    }
     window->setFont(dialog_font(record));
     if (is_class(record, QLatin1StringView("BorDlg_Gray"))) {
         QPalette grey = window->palette();
@@ -301,7 +296,7 @@ void screen::shown(const window_record& record) {
     shown->setVisible(record.visible);
     if (record.visible && shown->isWindow()) {
         shown->raise();
-        if (!shown->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) shown->activateWindow();
+        shown->activateWindow();
     }
 }
 
@@ -385,7 +380,8 @@ void screen::refresh(window_record& record) {
         if (window->isVisible() && window->testAttribute(Qt::WA_Mapped))
             record.rect = to_rect(window->geometry().marginsAdded(frame_margins(window)));
     } else if (auto* edit = qobject_cast<QLineEdit*>(target)) {
-        record.text = from_qt(edit->text());
+        // What the user typed is taken as given or refused, never silently changed.
+        record.text = from_qt(edit->text(), rtl::cp1252_substitute);
     } else if (auto* list = qobject_cast<QListWidget*>(target)) {
         const QList<QListWidgetItem*> picked = list->selectedItems();
         record.selection = picked.isEmpty() ? -1 : list->row(picked.front());
@@ -421,11 +417,6 @@ void screen::clipboard_text(std::string_view text) {
 
 void screen::play_sound(std::string_view, const std::string& path, UINT) {
     sound_.play(path);
-}
-
-bool screen::send_input(const KEYBDINPUT& key) {
-    if (!typist_) typist_ = std::make_unique<typist>();
-    return typist_->send(key);
 }
 
 bool screen::wait_for_input() {

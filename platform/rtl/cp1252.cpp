@@ -14,8 +14,6 @@ constexpr std::array<char32_t, 32> high_controls = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-constexpr char unknown = '?';
-
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -68,7 +66,7 @@ decoded decode_one(std::string_view text) {
     return {code, len};
 }
 
-char to_cp1252(char32_t code) {
+char to_cp1252(char32_t code, char unknown) {
     if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<char>(code);
     for (std::size_t i = 0; i < high_controls.size(); ++i)
         if (high_controls[i] == code) return static_cast<char>(0x80 + i);
@@ -87,12 +85,12 @@ std::string cp1252_to_utf8(std::string_view text) {
     return out;
 }
 
-std::string utf8_to_cp1252(std::string_view text) {
+std::string utf8_to_cp1252(std::string_view text, char unknown) {
     std::string out;
     out.reserve(text.size());
     while (!text.empty()) {
         const decoded d = decode_one(text);
-        out += d.code == invalid_code ? unknown : to_cp1252(d.code);
+        out += d.code == invalid_code ? unknown : to_cp1252(d.code, unknown);
         text.remove_prefix(d.len);
     }
     return out;

@@ -9,8 +9,12 @@ namespace rtl {
 // Returns `text` in UTF-8. The five bytes Windows-1252 leaves undefined map to U+0081 etc.
 std::string cp1252_to_utf8(std::string_view text);
 
+// Stands for a character Windows-1252 cannot hold where that must not pass unnoticed, as in a
+// typed file name: ASCII's SUB(stitute), a control character no typed text holds.
+inline constexpr char cp1252_substitute = '\x1A';
+
 // Returns `text` in Windows-1252; a character it cannot hold, or a broken UTF-8 sequence,
-// becomes "?".
-std::string utf8_to_cp1252(std::string_view text);
+// becomes `unknown`.
+std::string utf8_to_cp1252(std::string_view text, char unknown = '?');
 
 } // namespace rtl

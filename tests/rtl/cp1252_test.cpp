@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -54,7 +55,11 @@ TEST(Cp1252, WhatItCannotHoldBecomesQuestionMark) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(rtl::utf8_to_cp1252(c.utf8), c.cp1252);
+        std::string marked = c.cp1252;
+        std::replace(marked.begin(), marked.end(), '?', rtl::cp1252_substitute);
+        EXPECT_EQ(rtl::utf8_to_cp1252(c.utf8, rtl::cp1252_substitute), marked);
     }
+    EXPECT_EQ(rtl::utf8_to_cp1252("a?\xC2\xA3", rtl::cp1252_substitute), "a?\xA3");
 }
 
 } // namespace

@@ -228,14 +228,14 @@ TEST_F(Keymap, values_past_3000_characters_are_read) {
     const vk::state& s = vk::app();
     for (int id : {38, 10, 48, 78, 75}) { // the first and the last sections written
         SCOPED_TRACE(id);
-        EXPECT_EQ(s.x[id], l.keys[id].x);
-        EXPECT_EQ(s.y[id], l.keys[id].y);
-        EXPECT_EQ(s.w[id], l.keys[id].w);
-        EXPECT_EQ(s.l[id], l.keys[id].l);
+        EXPECT_EQ(s.read.x[id], l.keys[id].x);
+        EXPECT_EQ(s.read.y[id], l.keys[id].y);
+        EXPECT_EQ(s.read.w[id], l.keys[id].w);
+        EXPECT_EQ(s.read.l[id], l.keys[id].l);
     }
-    EXPECT_EQ(s.x[vk::id_main], -32768);
-    EXPECT_EQ(s.editx, -32768);
-    EXPECT_EQ(s.edity, 32767);
+    EXPECT_EQ(s.read.x[vk::id_main], -32768);
+    EXPECT_EQ(s.read.editx, -32768);
+    EXPECT_EQ(s.read.edity, 32767);
     EXPECT_EQ(s.direction_jump, -12345);
 }
 
@@ -286,8 +286,8 @@ TEST_F(Keymap, values_of_hand_written_files) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         read_layout(folder() / "v.KMF", c.text);
-        EXPECT_EQ(vk::app().x[c.id], c.x);
-        EXPECT_EQ(vk::app().w[c.id], c.w);
+        EXPECT_EQ(vk::app().read.x[c.id], c.x);
+        EXPECT_EQ(vk::app().read.w[c.id], c.w);
     }
 }
 

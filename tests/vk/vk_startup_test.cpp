@@ -122,7 +122,6 @@ TEST_F(Startup, a_file_that_cannot_be_opened_ends_the_program) {
         const char* new_name; // null: close the file list
         std::string message;
     } cases[] = {
-        {"empty new name", true, "", "Unable to open file "},
         {"default layout missing", false, nullptr, "Unable to open file DEFAULT.KMF"},
         {"new file without the default", false, "X.KMF", "Unable to open file X.KMF"},
     };
@@ -193,8 +192,6 @@ TEST_F(Startup, a_file_that_cannot_be_saved_is_left_intact) {
          true},
         {"file deleted meanwhile", "GONE.KMF",
          [](const fs::path& f) { fs::remove(f / "GONE.KMF"); }, false},
-        {"folder deleted meanwhile", "sub/X.KMF",
-         [](const fs::path& f) { fs::remove_all(f / "sub"); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -224,6 +221,23 @@ TEST_F(Startup, a_file_that_cannot_be_saved_is_left_intact) {
         EXPECT_EQ(folder_entries(folder()), expected);
         if (c.file_remains) fs::remove(folder() / c.file);
     }
+}
+
+// A layout reached through a link into a folder that goes away meanwhile is not saved: nothing
+// is made in its place, and the link stays as the user left it.
+TEST_F(Startup, a_layout_whose_folder_went_away_is_not_saved) {
+    fs::create_directory(folder() / "sub");
+    fs::copy_file(default_layout(), folder() / "sub" / "X.KMF");
+    fs::create_symlink(fs::path("sub") / "X.KMF", folder() / "X.KMF");
+    open("X.KMF").click(vk::dialog_keyboard, vk::id_hide).then([this](win::memory::screen&) {
+        fs::remove_all(folder() / "sub");
+    });
+    close_keyboard(win::IDYES).answer(win::IDOK);
+    run();
+    ASSERT_EQ(screen().message_boxes.size(), 2u);
+    EXPECT_EQ(screen().message_boxes[1].text, "Unable to save file X.KMF");
+    EXPECT_TRUE(fs::is_symlink(folder() / "X.KMF"));
+    EXPECT_EQ(folder_entries(folder()), (std::vector<std::string>{"DEFAULT.KMF", "X.KMF"}));
 }
 
 // A save replaces the file whole and keeps its permissions, and its owner where the user saving
