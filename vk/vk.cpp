@@ -19,13 +19,6 @@ using namespace win;
 namespace vk {
 namespace {
 
-// One row of the key table: identifier, section label in the key map file, key caption.
-struct key_row {
-    std::int16_t id;
-    std::string_view section;
-    std::string_view caption;
-};
-
 constexpr key_row key_rows[] = {
     {10, "[k]", "K"},
     {11, "[l]", "L"},
@@ -131,6 +124,10 @@ state the_state;
 
 state& app() {
     return the_state;
+}
+
+std::span<const key_row> key_table() {
+    return key_rows;
 }
 
 void getdata() {
@@ -240,6 +237,43 @@ void set_caps_caption(bool on) {
 }
 
 // ---- Typing ---------------------------------------------------------------------------------
+
+// Whether a key composes its shifted output now: under Shift, or under Caps Lock when Caps Lock
+// acts on it (`capint`).
+bool composes_shifted(std::int16_t capint) {
+    const state& s = app();
+    return s.shift != 0 || (s.cap != 0 && capint != 0);
+}
+
+void send_key(WORD virtual_key, WORD character) {
+    const DWORD kind = character ? KEYEVENTF_UNICODE : 0;
+    const INPUT press[] = {
+        {.ki = {.wVk = virtual_key, .wScan = character, .dwFlags = kind}},
+        {.ki = {.wVk = virtual_key, .wScan = character, .dwFlags = kind | KEYEVENTF_KEYUP}}};
+    SendInput(2, press, sizeof(INPUT));
+}
+
+// The character a Windows-1252 byte stands for, as UTF-16 (each of them fits in one unit).
+WORD utf16_of(char byte) {
+    const std::string utf8 = rtl::cp1252_to_utf8(std::string_view(&byte, 1));
+    const auto unit = [&utf8](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    if (utf8.size() == 1) return unit(0);
+    if (utf8.size() == 2) return static_cast<WORD>((unit(0) & 0x1F) << 6 | (unit(1) & 0x3F));
+    return static_cast<WORD>((unit(0) & 0x0F) << 12 | (unit(1) & 0x3F) << 6 | (unit(2) & 0x3F));
+}
+
+// With typing on, key `id` also reaches the program that has the input focus: Enter, Tab and
+// Back Space as those keys (Tab composes spaces, which that program may not want), every other
+// typing key as the characters it composes now.
+void type_into_focus(std::int16_t id) {
+    if (!app().type_into_focus) return;
+    if (id == id_enter) return send_key(static_cast<WORD>(VK_RETURN), 0);
+    if (id == id_tab) return send_key(static_cast<WORD>(VK_TAB), 0);
+    if (id == id_bckspc) return send_key(VK_BACK, 0);
+    if (const key_output* out = output_of(id))
+        for (char c : composes_shifted(out->caps) ? out->shifted : out->plain)
+            send_key(0, utf16_of(c));
+}
 
 void shift_command() {
     state& s = app();
@@ -373,8 +407,8 @@ std::int16_t number_in(std::string_view text, std::string_view section, std::str
     return mox::char_to_int(mox::get_variable_of_label_in_section_of_string(text, section, label));
 }
 
-// Reads the key map file's text, cut at a NUL as the label routines would; -1 when the file
-// cannot be read at all.
+} // namespace
+
 int read_key_map(int handle, std::string& text) {
     text.assign(key_map_limit, '\0');
     std::size_t used = 0;
@@ -391,6 +425,8 @@ int read_key_map(int handle, std::string& text) {
     text.resize(std::strlen(text.c_str()));
     return 0;
 }
+
+namespace {
 
 void append_number(std::string& text, std::string_view label, int value) {
     text += label;
@@ -432,7 +468,7 @@ std::string layout_text() {
 int print_char(std::string_view key_cap, std::string_view key, std::int16_t capint) {
     state& s = app();
     if (s.first_time == 0) s.text = GetDlgItemText(keyboard(), id_textarea, text_area_capacity);
-    if (s.shift != 0 || (s.cap != 0 && capint != 0))
+    if (composes_shifted(capint))
         s.text += key_cap;
     else
         s.text += key;
@@ -456,6 +492,7 @@ int key_set_one(std::int16_t id) {
         s.cap = 0;
         set_caps_caption(false);
     }
+    type_into_focus(id);
     if (const key_output* out = output_of(id)) print_char(out->shifted, out->plain, out->caps);
     if (id == id_rshift || id == id_lshift) shift_command();
     if (id == id_capsl) caps_lock_command();
@@ -597,7 +634,7 @@ bool holds_layout(int handle) {
 
 } // namespace
 
-int WinMain(HINSTANCE hInst, HINSTANCE, const char*, int) {
+int WinMain(HINSTANCE hInst, HINSTANCE, const char* lpCmdLine, int) {
     state& s = app();
     mox::runner_state& r = mox::runner();
     r.hInst2 = hInst;
@@ -605,8 +642,12 @@ int WinMain(HINSTANCE hInst, HINSTANCE, const char*, int) {
     r.window_keycode_modules = window_keycode_modules;
     r.destructor = destructor;
     getdata();
-    mox::MoxDialog(dialog_file_choice);
-    if (s.new_file) mox::MoxDialog(dialog_new_file);
+    if (lpCmdLine && *lpCmdLine) {
+        s.ini_file = lpCmdLine;
+    } else {
+        mox::MoxDialog(dialog_file_choice);
+        if (s.new_file) mox::MoxDialog(dialog_new_file);
+    }
     s.handle = rtl::open(s.ini_file, O_RDONLY | rtl::O_TEXT);
     if (s.handle < 0) {
         MessageBox(HWND{}, "Unable to open file " + s.ini_file, "Error", MB_OK);

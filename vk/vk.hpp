@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,8 @@ inline constexpr std::int16_t id_hide = 35;
 inline constexpr std::int16_t id_position = 36;
 inline constexpr std::int16_t id_size = 37;
 inline constexpr std::int16_t id_textarea = 48;
+inline constexpr std::int16_t id_enter = 49;
+inline constexpr std::int16_t id_tab = 52;
 inline constexpr std::int16_t id_capsl = 53;
 inline constexpr std::int16_t id_bckspc = 67;
 inline constexpr std::int16_t id_lshift = 68;
@@ -85,12 +88,25 @@ struct state {
     std::int16_t size_change = 0;    // resize step of the arrows, in pixels
 
     std::int16_t return_code = 0; // the last result of a hook
+
+    // Each key also goes to the program that has the input focus, as the key it is.
+    bool type_into_focus = false;
 };
 
 // Returns the run's one instance; tests assign a fresh `state{}` before each case.
 state& app();
 
 // ---- Key table and typing -------------------------------------------------------------------
+
+// One row of the key table: identifier, section label in the key map file, key caption.
+struct key_row {
+    std::int16_t id;
+    std::string_view section;
+    std::string_view caption;
+};
+
+// Returns the key table's rows (identifiers 10 to 78), in identifier order.
+std::span<const key_row> key_table();
 
 // Fills the section labels and key captions of the key table; returns nothing.
 void getdata();
@@ -113,6 +129,10 @@ int key_set_one(std::int16_t id);
 int print_char(std::string_view key_cap, std::string_view key, std::int16_t capint);
 
 // ---- Key map file ---------------------------------------------------------------------------
+
+// Returns 0 with the text the keyboard reads of the open file `handle` in `text`: its first
+// 64 KiB, cut at a NUL; -1 (and an empty text) when it cannot be read at all.
+int read_key_map(int handle, std::string& text);
 
 // Returns 0 after filling the layout tables and edit settings from the open file `handle`
 // (its first 64 KiB; what is missing reads as 0; places and sizes kept within what a screen can
@@ -139,7 +159,8 @@ void size_button(std::int16_t neww, std::int16_t newl);
 // ---- Start-up, file choice and shutdown -----------------------------------------------------
 
 // Returns 0 when the keyboard has been closed, or after telling the user the chosen key map file
-// cannot be opened. Only `hInst` is used.
+// cannot be opened. A non-empty `lpCmdLine` names the key map file to open instead of asking for
+// one, as if it had been chosen from the list. `hPrevInstance` and `flags` are not used.
 int WinMain(win::HINSTANCE hInst, win::HINSTANCE hPrevInstance, const char* lpCmdLine, int flags);
 
 // Returns 1 after building dialog `winid` (1, 2, 3), 0 for a dialog that needs no building.
