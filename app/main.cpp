@@ -1,8 +1,9 @@
 // The program: chooses the display, sets up Qt, installs the real screen and runs the keyboard.
 // The keyboard itself knows nothing of Qt.
 #include <QApplication>
-#include <QPixmap>
 #include <QSocketNotifier>
+
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -138,17 +140,19 @@ int main(int argc, char** argv) {
     if (!choose_platform()) return 1;
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    // The font configuration is read while Qt connects to the display; Qt finds it read when
+    // it first needs a font.
+    const std::jthread fonts(FcInit);
     const QtMessageHandler previous = qInstallMessageHandler(quiet_start_up);
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);
     QApplication::setApplicationName("quillomar-vk");
     QGuiApplication::setDesktopFileName("quillomar-vk");
-    QPixmap icon;
-    icon.loadFromData(icon_png, sizeof icon_png, "PNG");
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(win::qt::picture_of(icon_png, sizeof icon_png, "PNG"));
 
     seed_current_folder();
     win::qt::screen screen;
+    screen.sound().preload(fs::absolute(rtl::host_path("KEYHIT.WAV")).string());
     quit_on_signals(screen, &app);
     const win::HINSTANCE instance = win::RegisterModule(resources::program_resources());
     // Typing into another program needs that program to keep the focus.

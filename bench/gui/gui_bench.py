@@ -1,105 +1,273 @@
 #!/usr/bin/env python3
-"""Speed of the real keyboard on a private X server (a measurement, not a test):
+"""Speed of the real keyboard on a private X server, beside other on-screen keyboards (a
+measurement, not a test; nothing runs it on its own):
 
-    gui_bench.py PROGRAM HELPER RESOURCES [RUNS]
+    bench/gui/gui_bench.py BUILD [RUNS] [LABEL=PROGRAM ...]
 
-Prints: process start to window on screen (and Debian's xvkbd started the same way, for
-comparison, when it is installed), "Copy Text" click to text readable by another program (xclip),
-peak resident memory and processor use while idle.
+BUILD is a build folder (Release or RelWithDebInfo, with tests and benchmarks built: it needs
+app/vk, tests/gui/x11_helper and bench/gui/start_probe). Further keyboard programs, such as an
+older build, are measured beside it under their LABEL. xvkbd and matchbox-keyboard are measured
+too when installed (apt-get install xvkbd matchbox-keyboard).
+
+All starts are interleaved, RUNS rounds (25 unless told) after one to warm up, under Xvfb
+without a window manager, each program with its own session bus. A start is timed from spawn
+to the server's MapNotify of the first window; for this keyboard also to the keyboard window
+when the file list is closed at once (closing it opens DEFAULT.KMF). Then, per keyboard program:
+key click to the first sound sample at a PulseAudio null sink's monitor (the first click of the
+run on its own), processor time per key click, "Copy Text" to another program's paste (xclip),
+and processor use while idle. Medians throughout.
 """
 
+import ctypes
 import os
 import shutil
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                "tests", "gui"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "gui"))
 from desktop import Desktop, parse_kmf, wait_for  # noqa: E402
 
-PROGRAM, HELPER, RESOURCES = (os.path.abspath(arg) for arg in sys.argv[1:4])
-RUNS = int(sys.argv[4]) if len(sys.argv) > 4 else 5
+RESOURCES = os.path.join(HERE, "..", "..", "resources")
+RATE = 44100
+SILENT = 8  # the null sink gives exact zeros; resampling may leave a little less than this
+PEERS = ("xvkbd", "matchbox-keyboard")
 
 
-def visible(desktop, title):
-    return desktop.run(["xdotool", "search", "--onlyvisible", "--name", title]).stdout.split()
+class Pointer:
+    """Clicks through the X Test extension and knows when the server has the button's release
+    (xdotool sleeps 100 ms after a click before it returns)."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtest = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.display = ctypes.c_void_p(self.x11.XOpenDisplay(display.encode()))
+        if not self.display:
+            raise AssertionError("cannot open the display " + display)
+
+    def click(self, x, y):
+        """Returns the time the server had taken the release."""
+        self.xtest.XTestFakeMotionEvent(self.display, -1, x, y, 0)
+        self.xtest.XTestFakeButtonEvent(self.display, 1, True, 0)
+        self.x11.XSync(self.display, False)
+        time.sleep(0.01)
+        self.xtest.XTestFakeButtonEvent(self.display, 1, False, 0)
+        self.x11.XSync(self.display, False)
+        return time.monotonic()
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
 
 
-def time_to_window(desktop, args, title, cwd):
-    start = time.monotonic()
-    process = subprocess.Popen(args, env=desktop.env, cwd=cwd, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-    try:
-        wait_for(title, lambda: visible(desktop, title), step=0.002)
-        return time.monotonic() - start
-    finally:
-        process.terminate()
-        process.wait()
+def start_bus(desktop):
+    """Starts a session bus of its own; returns its address."""
+    bus = desktop.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                        stdout=subprocess.PIPE, text=True)
+    return bus.stdout.readline().strip()
 
 
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+def cpu_ms(pid):
+    """Processor time all threads of `pid` used so far, in milliseconds."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+            total += int(f.read().split()[0])
+    return total / 1e6
 
 
-def peak_rss_kib(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
+class Recording:
+    """What a null sink's monitor plays, read as it comes, each sample with the time it arrived."""
+
+    def __init__(self, desktop, sink):
+        self.samples = bytearray()
+        self.arrivals = []  # (samples so far, time they had arrived)
+        self.changed = threading.Condition()
+        self.parec = desktop.spawn(["parec", "-d", sink + ".monitor", "--raw", "--rate=%d" % RATE,
+                                    "--channels=1", "--format=s16le", "--latency-msec=2"],
+                                   stdout=subprocess.PIPE)
+        threading.Thread(target=self._read, daemon=True).start()
+        wait_for("the recording to start", lambda: self.count() > RATE // 10)
+
+    def _read(self):
+        while data := os.read(self.parec.stdout.fileno(), 4096):
+            arrived = time.monotonic()
+            with self.changed:
+                self.samples += data
+                self.arrivals.append((len(self.samples) // 2, arrived))
+                self.changed.notify_all()
+
+    def count(self):
+        with self.changed:
+            return len(self.samples) // 2
+
+    def first_sound(self, after, timeout=5.0):
+        """Returns when the first sound sample past sample `after` arrived from the monitor."""
+        end = time.monotonic() + timeout
+        with self.changed:
+            while True:
+                upto = len(self.samples) // 2
+                for i in range(after, upto):
+                    value = int.from_bytes(self.samples[2 * i:2 * i + 2], "little", signed=True)
+                    if abs(value) > SILENT:
+                        # The monitor hands out 2 ms at a time, so this is late by 2 ms
+                        # at most.
+                        return next(arrived for count, arrived in self.arrivals if count > i)
+                after = upto
+                if not self.changed.wait(max(0.0, end - time.monotonic())):
+                    raise AssertionError("no sound within %.0f s" % timeout)
+
+    def wait_quiet(self, ms=100):
+        """Waits until the last `ms` of the recording are silent."""
+        def quiet():
+            with self.changed:
+                tail = self.samples[-RATE * ms // 1000 * 2:]
+            return len(tail) and all(abs(int.from_bytes(tail[i:i + 2], "little", signed=True))
+                                     <= SILENT for i in range(0, len(tail), 2))
+        wait_for("silence", quiet, step=0.01)
 
 
-def ms(values):
-    return "median %.1f ms (min %.1f, max %.1f, %d runs)" % (
-        statistics.median(values) * 1000, min(values) * 1000, max(values) * 1000, len(values))
+def sink_floor(desktop, recording, runs=5):
+    """Returns the times from handing a sound to an already open playback stream to its first
+    sample at the monitor: what this way of listening adds to every click."""
+    player = desktop.spawn(["pacat", "--playback", "-d", "vk_null", "--raw", "--rate=%d" % RATE,
+                            "--channels=1", "--format=s16le", "--latency-msec=2"],
+                           stdin=subprocess.PIPE)
+    beep = (8000).to_bytes(2, "little", signed=True) * (RATE // 100)
+    times = []
+    for _ in range(runs + 1):
+        time.sleep(0.2)
+        after = recording.count()
+        sent = time.monotonic()
+        player.stdin.write(beep)
+        player.stdin.flush()
+        times.append(recording.first_sound(after) - sent)
+        recording.wait_quiet()
+    player.stdin.close()
+    return times[1:]
+
+
+def time_starts(probe, programs, runs, cwd):
+    """Returns {name: {"first": [ms], "second": [ms], "peak_kib": [..], "cpu_ms": [..]}}."""
+    results = {name: {} for name, _, _ in programs}
+    for round_number in range(runs + 1):
+        for name, args, env in programs:
+            close_first = name.endswith(" keyboard window")
+            command = [probe] + (["--close-first"] if close_first else []) + args
+            result = subprocess.run(command, env=env, cwd=cwd, capture_output=True,
+                                    text=True, timeout=60)
+            if result.returncode != 0:
+                raise AssertionError("%s: %s" % (name, result.stderr))
+            if round_number == 0:
+                continue  # warming up
+            for field in result.stdout.split():
+                key, value = field.split("=")
+                results[name].setdefault(key, []).append(float(value))
+    return results
+
+
+def key_centre(origin, layout, section):
+    key = layout[section]
+    return (origin[0] + int(key["x"]) + int(key["w"]) // 2,
+            origin[1] + int(key["y"]) + int(key["h"]) // 2)
+
+
+def use_keyboard(d, recording, layout, clicks):
+    """Starts d.program, opens the default layout and measures it in use."""
+    d.start_keyboard()
+    window = d.open_first_layout()
+    origin = d.client_origin(window)
+    pointer = Pointer(d.env["DISPLAY"])
+    found = {}
+
+    sounds = []
+    cpu_before = cpu_ms(d.vk.pid)
+    for _ in range(clicks):
+        after = recording.count()
+        released = pointer.click(*key_centre(origin, layout, "[a]"))
+        sounds.append((recording.first_sound(after) - released) * 1000)
+        recording.wait_quiet()
+    time.sleep(0.2)
+    found["cpu per key click (ms)"] = (cpu_ms(d.vk.pid) - cpu_before) / clicks
+    found["first click to sound (ms)"] = sounds[0]
+    found["later clicks to sound (ms)"] = statistics.median(sounds[1:])
+
+    copies = []
+    for i in range(clicks):
+        section = "[a]" if i % 2 else "[b]"
+        pointer.click(*key_centre(origin, layout, "[clear]"))
+        pointer.click(*key_centre(origin, layout, section))
+        sent = pointer.click(*key_centre(origin, layout, "[copy]"))
+        wait_for("the clipboard", lambda: d.clipboard() == section[1].encode(), step=0.001)
+        copies.append((time.monotonic() - sent) * 1000)
+    found["Copy Text to xclip's paste (ms)"] = statistics.median(copies)
+
+    time.sleep(1)
+    before = cpu_ms(d.vk.pid)
+    time.sleep(5)
+    found["idle cpu (ms per s)"] = (cpu_ms(d.vk.pid) - before) / 5
+    pointer.close()
+    d.vk.terminate()
+    d.vk.wait()
+    return found
+
+
+def table(rows, columns):
+    widths = [max(len(str(r[i])) for r in rows + [columns]) for i in range(len(columns))]
+    for row in [columns] + rows:
+        print("  ".join(str(cell).ljust(w) for cell, w in zip(row, widths)).rstrip())
+    print()
 
 
 def main():
+    build = os.path.abspath(sys.argv[1])
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 25
+    keyboards = [("vk", os.path.join(build, "app", "vk"))]
+    keyboards += [tuple(arg.split("=", 1)) for arg in sys.argv[3:]]
+    keyboards = [(label, os.path.abspath(path)) for label, path in keyboards]
+    probe = os.path.join(build, "bench", "gui", "start_probe")
     layout = parse_kmf(open(os.path.join(RESOURCES, "DEFAULT.KMF"), "rb").read())
-    with Desktop(PROGRAM, HELPER, RESOURCES) as d:
-        d.start_keyboard()                    # seeds the layouts folder
-        d.open_first_layout()
-        d.vk.terminate()
-        d.vk.wait()
 
-        starts = [time_to_window(d, [PROGRAM], "Select Keyboard to Open..", d.layouts)
-                  for _ in range(RUNS)]
-        print("keyboard start to window on screen:", ms(starts))
-        if shutil.which("xvkbd"):
-            others = [time_to_window(d, ["xvkbd"], "xvkbd", d.layouts) for _ in range(RUNS)]
-            print("xvkbd start to window on screen:   ", ms(others))
+    with Desktop(keyboards[0][1], os.path.join(build, "tests", "gui", "x11_helper"), RESOURCES,
+                 sound_server=True) as d:
+        for name in ("DEFAULT.KMF", "KEYHIT.WAV"):
+            shutil.copy(os.path.join(RESOURCES, name), d.layouts)
+        programs = []
+        for label, path in keyboards:
+            env = dict(d.env, DBUS_SESSION_BUS_ADDRESS=start_bus(d))
+            programs += [(label, [path], env), (label + " keyboard window", [path], env)]
+        for peer in filter(shutil.which, PEERS):
+            programs.append((peer, [peer], dict(d.env, DBUS_SESSION_BUS_ADDRESS=start_bus(d))))
+        starts = time_starts(probe, programs, runs, d.layouts)
 
-        d.start_keyboard()
-        window = d.open_first_layout()
-        x, y = d.client_origin(window)
-        copy = layout["[copy]"]
-        copy_button = (x + int(copy["x"]) + int(copy["w"]) // 2,
-                       y + int(copy["y"]) + int(copy["h"]) // 2)
-        copies = []
-        for i in range(RUNS * 2):
-            key = "[a]" if i % 2 else "[b]"
-            d.click_key(window, layout, "[clear]")
-            d.click_key(window, layout, key)
-            expected = key[1].encode()
-            # xdotool itself takes ~100 ms to send a click (its own pauses), so the time counts
-            # from the moment it has sent the button's release.
-            d.click(*copy_button)
-            start = time.monotonic()
-            wait_for("the clipboard", lambda: d.clipboard() == expected, step=0.001)
-            copies.append(time.monotonic() - start)
-        print("'Copy Text' click sent to text read by xclip (one xclip run included):", ms(copies))
+        print("Start, %d interleaved warm runs each (medians):\n" % runs)
+        base = starts.get("matchbox-keyboard", {}).get("first")
+        rows = []
+        for name, _, _ in programs:
+            r = starts[name]
+            shown = statistics.median(r["second" if "second" in r else "first"])
+            rows.append([name, "%.1f" % shown,
+                         "%.2fx" % (shown / statistics.median(base)) if base else "",
+                         "%.1f" % statistics.median(r["cpu_ms"]),
+                         "%.1f" % (statistics.median(r["peak_kib"]) / 1024)])
+        table(rows, ["program", "window on screen (ms)", "x matchbox-keyboard",
+                     "cpu to there (ms)", "peak RSS (MiB)"])
 
-        before = cpu_seconds(d.vk.pid)
-        time.sleep(5)
-        idle = (cpu_seconds(d.vk.pid) - before) / 5 * 100
-        print("processor use while idle: %.2f %% of one core (over 5 s)" % idle)
-        print("peak resident memory: %.1f MiB" % (peak_rss_kib(d.vk.pid) / 1024))
-        d.vk.terminate()
-        d.vk.wait()
+        recording = Recording(d, "vk_null")
+        floor = sink_floor(d, recording)
+        print("Sound written to an open stream to its first sample at the monitor: %.1f ms "
+              "(the listening path's own share of each click below)\n" % statistics.median(floor))
+        rows = []
+        for label, path in keyboards:
+            d.program = path
+            d.env["DBUS_SESSION_BUS_ADDRESS"] = dict((p[0], p[2]) for p in programs)[label][
+                "DBUS_SESSION_BUS_ADDRESS"]
+            found = use_keyboard(d, recording, layout, clicks=max(10, runs))
+            rows += [[label, what, "%.2f" % value] for what, value in found.items()]
+        table(rows, ["program", "in use", "value"])
 
 
 if __name__ == "__main__":

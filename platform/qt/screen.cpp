@@ -2,7 +2,9 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,7 +18,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/qt/typing.hpp"
 #include "platform/qt/widgets.hpp"
 #include "platform/rtl/cp1252.hpp"
 #include "platform/win/win.hpp"
@@ -103,10 +104,8 @@ QFont dialog_font(const window_record& record) {
 }
 
 QPixmap bitmap_of(const window_record& record) {
-    QPixmap picture;
-    if (const bitmap_resource* bitmap = FindBitmap(record.instance, record.bitmap_id))
-        picture.loadFromData(bitmap->bmp.data(), static_cast<uint>(bitmap->bmp.size()), "BMP");
-    return picture;
+    const bitmap_resource* bitmap = FindBitmap(record.instance, record.bitmap_id);
+    return bitmap ? picture_of(bitmap->bmp.data(), bitmap->bmp.size(), "BMP") : QPixmap();
 }
 
 int answer_when_dismissed(UINT style) {
@@ -167,6 +166,15 @@ HWND hwnd_of(const QWidget* widget) {
 
 } // namespace
 
+QPixmap picture_of(const std::uint8_t* data, std::size_t size, const char* format) {
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 screen::screen() {
     QApplication::setQuitOnLastWindowClosed(false);
     install_driver(this);
@@ -192,10 +200,6 @@ QWidget* screen::make_top_level(const window_record& record) {
     auto* window = new dialog_window;
     const HWND hwnd = record.hwnd;
     window->setWindowFlags(window_flags(record.style));
-    if (record.id == no_focus_template_) {
-        window->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
-    }
     window->setFont(dialog_font(record));
     if (is_class(record, QLatin1StringView("BorDlg_Gray"))) {
         QPalette grey = window->palette();
@@ -301,7 +305,7 @@ void screen::shown(const window_record& record) {
     shown->setVisible(record.visible);
     if (record.visible && shown->isWindow()) {
         shown->raise();
-        if (!shown->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) shown->activateWindow();
+        shown->activateWindow();
     }
 }
 
@@ -422,11 +426,6 @@ void screen::clipboard_text(std::string_view text) {
 
 void screen::play_sound(std::string_view, const std::string& path, UINT) {
     sound_.play(path);
-}
-
-bool screen::send_input(const KEYBDINPUT& key) {
-    if (!typist_) typist_ = std::make_unique<typist>();
-    return typist_->send(key);
 }
 
 bool screen::wait_for_input() {

@@ -6,9 +6,11 @@
 
 #include <QMargins>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +24,10 @@ namespace win::qt {
 
 class dialog_window;
 class typist;
+
+// Returns the picture in `data` ("PNG" or "BMP"), read by Qt's own reader for that format alone:
+// asking the image plugins whether they know the format would load every one of them.
+QPixmap picture_of(const std::uint8_t* data, std::size_t size, const char* format);
 
 // Needs a QApplication for its whole life. Installs itself as the window system's driver and
 // uninstalls itself when destroyed.
@@ -42,6 +48,9 @@ class screen final : public driver {
     // Windows made from dialog template `template_id` never take the input focus from here on:
     // neither when shown nor when clicked, so that typing goes on into the program that has it.
     void never_focus(int template_id) { no_focus_template_ = template_id; }
+
+    // The click sound and the rest of the sound set-up, made ready once a window shows.
+    sound_player& sound() { return sound_; }
 
     void created(const window_record& record) override;
     void destroyed(HWND hwnd) override;

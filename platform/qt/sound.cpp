@@ -1,40 +1,133 @@
 #include "platform/qt/sound.hpp"
 
-#include <canberra.h>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 
-#include <functional>
+#include <canberra.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <utility>
 
 namespace win::qt {
 
-sound_player::sound_player() {
-    if (ca_context_create(&context_) != CA_SUCCESS) {
-        context_ = nullptr;
+// The library's calls, found when it is loaded. It stays loaded until the process ends: the
+// sound server's client library it brings in keeps state of its own.
+struct sound_connection {
+    decltype(&ca_context_create) create = nullptr;
+    decltype(&ca_context_destroy) destroy = nullptr;
+    decltype(&ca_context_set_driver) set_driver = nullptr;
+    decltype(&ca_context_change_props) change_props = nullptr;
+    decltype(&ca_context_open) open = nullptr;
+    decltype(&ca_context_cache) cache = nullptr;
+    decltype(&ca_context_play) play = nullptr;
+    ca_context* context = nullptr;
+    bool opened = false;
+};
+
+namespace {
+
+template <typename Call>
+bool find(void* library, Call& call, const char* name) {
+    call = reinterpret_cast<Call>(::dlsym(library, name));
+    return call != nullptr;
+}
+
+bool load(sound_connection& c) {
+    void* library = ::dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+    return library && find(library, c.create, "ca_context_create") &&
+           find(library, c.destroy, "ca_context_destroy") &&
+           find(library, c.set_driver, "ca_context_set_driver") &&
+           find(library, c.change_props, "ca_context_change_props") &&
+           find(library, c.open, "ca_context_open") && find(library, c.cache, "ca_context_cache") &&
+           find(library, c.play, "ca_context_play");
+}
+
+// The server's sample cache is keyed by the event id, so each file gets its own; a file
+// changed or replaced since is a new one. Empty when there is no such file.
+std::string event_id(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return "quillomar-vk-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + "-" +
+           std::to_string(st.st_size) + "-" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
+// A server that is missing now may be started later, so a failed connection is tried again
+// on the next sound; refusing a local socket costs microseconds.
+bool open(sound_connection& c) {
+    if (!c.opened && c.context) c.opened = c.open(c.context) == CA_SUCCESS;
+    return c.opened;
+}
+
+void connect_and_preload(sound_connection& c, const std::string& preload) {
+    if (!load(c) || c.create(&c.context) != CA_SUCCESS) {
+        c.context = nullptr;
         return;
     }
     // Only the sound server: the ALSA fallback would grab the device and talk on stderr.
-    ca_context_set_driver(context_, "pulse");
-    ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Quillomar Virtual Keyboard",
-                            CA_PROP_APPLICATION_ID, "quillomar-vk", nullptr);
+    c.set_driver(c.context, "pulse");
+    c.change_props(c.context, CA_PROP_APPLICATION_NAME, "Quillomar Virtual Keyboard",
+                   CA_PROP_APPLICATION_ID, "quillomar-vk", nullptr);
+    const std::string event = event_id(preload);
+    if (open(c) && !event.empty())
+        c.cache(c.context, CA_PROP_EVENT_ID, event.c_str(), CA_PROP_MEDIA_FILENAME, preload.c_str(),
+                CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr);
+}
+
+} // namespace
+
+// Starts the connection when a window is first exposed, which the display server does only
+// once the window is on screen.
+class sound_player::first_window_watch : public QObject {
+  public:
+    explicit first_window_watch(sound_player& player) : player_(player) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose) player_.start_connecting();
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    sound_player& player_;
+};
+
+sound_player::sound_player()
+    : connection_(std::make_unique<sound_connection>()),
+      watch_(std::make_unique<first_window_watch>(*this)) {
+    QCoreApplication::instance()->installEventFilter(watch_.get());
 }
 
 sound_player::~sound_player() {
-    if (context_) ca_context_destroy(context_);
+    QCoreApplication::instance()->removeEventFilter(watch_.get());
+    if (worker_.joinable()) worker_.join();
+    if (connection_->context) connection_->destroy(connection_->context);
 }
 
-// A server that was missing at the last click may have been started since, so a failed
-// connection is tried again on the next sound; refusing a local socket costs microseconds.
-bool sound_player::open() {
-    if (!opened_ && context_) opened_ = ca_context_open(context_) == CA_SUCCESS;
-    return opened_;
+void sound_player::preload(std::string path) {
+    preload_ = std::move(path);
+}
+
+void sound_player::start_connecting() {
+    if (started_) return;
+    started_ = true;
+    QCoreApplication::instance()->removeEventFilter(watch_.get());
+    worker_ = std::thread(connect_and_preload, std::ref(*connection_), preload_);
+}
+
+sound_connection* sound_player::ready() {
+    start_connecting();
+    if (worker_.joinable()) worker_.join();
+    return open(*connection_) ? connection_.get() : nullptr;
 }
 
 bool sound_player::play(const std::string& path) {
-    if (path.empty() || !open()) return false;
-    // The server's sample cache is keyed by the event id, so each file gets its own.
-    const std::string event = "quillomar-vk-" + std::to_string(std::hash<std::string>{}(path));
-    return ca_context_play(context_, 0, CA_PROP_EVENT_ID, event.c_str(), CA_PROP_MEDIA_FILENAME,
-                           path.c_str(), CA_PROP_CANBERRA_CACHE_CONTROL, "permanent",
-                           nullptr) == CA_SUCCESS;
+    const std::string event = event_id(path);
+    sound_connection* c = event.empty() ? nullptr : ready();
+    return c && c->play(c->context, 0, CA_PROP_EVENT_ID, event.c_str(), CA_PROP_MEDIA_FILENAME,
+                        path.c_str(), CA_PROP_CANBERRA_CACHE_CONTROL, "permanent",
+                        nullptr) == CA_SUCCESS;
 }
 
 } // namespace win::qt
