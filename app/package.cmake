@@ -16,10 +16,10 @@ set(CPACK_PACKAGE_VENDOR "The Quillomar developers")
 set(CPACK_PACKAGE_CONTACT "Quillomar developers <maintainers@quillomar.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "on-screen keyboard that composes text for the clipboard")
 set(CPACK_PACKAGE_DESCRIPTION
-    "A window of key buttons and a text area: clicking keys composes text, with a one-shot\n"
-    "Shift and a Caps Lock, and Copy Text puts it on the clipboard, to be pasted into any\n"
-    "other program. The place and size of the window and of every key come from plain-text\n"
-    "key map files, which an edit mode changes and saves.")
+    "A window of key buttons and a text area: clicking keys composes text, with a\n"
+    "one-shot Shift and a Caps Lock, and Copy Text puts it on the clipboard, to be\n"
+    "pasted into any other program. The place and size of the window and of every\n"
+    "key come from plain-text key map files, which an edit mode changes and saves.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
