@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/qt/typing.hpp"
 #include "platform/qt/widgets.hpp"
 #include "platform/rtl/cp1252.hpp"
 #include "platform/win/win.hpp"
@@ -200,6 +201,10 @@ QWidget* screen::make_top_level(const window_record& record) {
     auto* window = new dialog_window;
     const HWND hwnd = record.hwnd;
     window->setWindowFlags(window_flags(record.style));
+    if (record.id == no_focus_template_) {
+        window->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
     window->setFont(dialog_font(record));
     if (is_class(record, QLatin1StringView("BorDlg_Gray"))) {
         QPalette grey = window->palette();
@@ -305,7 +310,7 @@ void screen::shown(const window_record& record) {
     shown->setVisible(record.visible);
     if (record.visible && shown->isWindow()) {
         shown->raise();
-        shown->activateWindow();
+        if (!shown->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) shown->activateWindow();
     }
 }
 
@@ -426,6 +431,11 @@ void screen::clipboard_text(std::string_view text) {
 
 void screen::play_sound(std::string_view, const std::string& path, UINT) {
     sound_.play(path);
+}
+
+bool screen::send_input(const KEYBDINPUT& key) {
+    if (!typist_) typist_ = std::make_unique<typist>();
+    return typist_->send(key);
 }
 
 bool screen::wait_for_input() {
