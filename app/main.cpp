@@ -6,11 +6,14 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -38,9 +41,12 @@ constexpr std::uint8_t icon_png[] = {
 // The write end of the pipe that turns a termination signal into an event of the Qt loop.
 int signal_pipe = -1;
 
+// Only the pipe is touched here; errno is kept for whatever call the signal interrupted.
 void on_signal(int) {
+    const int interrupted = errno;
     const char byte = 0;
     [[maybe_unused]] const auto written = ::write(signal_pipe, &byte, 1);
+    errno = interrupted;
 }
 
 // Returns false, after saying why in one line, when there is no X11 display to show the keyboard
@@ -92,16 +98,25 @@ void seed_current_folder() {
 }
 
 // A terminated keyboard still ends its run properly, so the clipboard manager gets the text.
-void quit_on_signals(win::qt::screen& screen, QObject* owner) {
+// Returns what turns SIGTERM, SIGINT and SIGHUP into a quit of `screen`, to be kept no longer
+// than the screen; null when there is no pipe for it (the signals then end the program at once).
+// A full pipe drops the byte: one in it is enough. Calls the signal interrupts go on.
+std::unique_ptr<QSocketNotifier> quit_on_signals(win::qt::screen& screen) {
     int ends[2];
-    if (::pipe(ends) != 0) return;
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
     signal_pipe = ends[1];
-    auto* notifier = new QSocketNotifier(ends[0], QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, owner, [&screen, notifier] {
-        notifier->setEnabled(false);
+    auto notifier = std::make_unique<QSocketNotifier>(ends[0], QSocketNotifier::Read);
+    QSocketNotifier* n = notifier.get();
+    QObject::connect(n, &QSocketNotifier::activated, n, [&screen, n] {
+        n->setEnabled(false);
         screen.quit();
     });
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, on_signal);
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    return notifier;
 }
 
 // --check: the problems of every file on standard output, a file that cannot be read on standard
@@ -153,7 +168,7 @@ int main(int argc, char** argv) {
     seed_current_folder();
     win::qt::screen screen;
     screen.sound().preload(fs::absolute(rtl::host_path("KEYHIT.WAV")).string());
-    quit_on_signals(screen, &app);
+    const std::unique_ptr<QSocketNotifier> quitter = quit_on_signals(screen);
     const win::HINSTANCE instance = win::RegisterModule(resources::program_resources());
     // Typing into another program needs that program to keep the focus.
     if (options.type) screen.never_focus(vk::dialog_keyboard);
