@@ -225,10 +225,10 @@ class Desktop:
 
     # ---- The keyboard program ------------------------------------------------------------
 
-    def start_keyboard(self):
-        """Starts the program in the layouts folder; returns the process."""
+    def start_keyboard(self, args=()):
+        """Starts the program with `args` in the layouts folder; returns the process."""
         self.vk_stderr = open(os.path.join(self.root, "vk.stderr"), "w+")
-        self.vk = self.spawn([self.program], cwd=self.layouts, stderr=self.vk_stderr)
+        self.vk = self.spawn([self.program, *args], cwd=self.layouts, stderr=self.vk_stderr)
         return self.vk
 
     def vk_errors(self):

@@ -4,15 +4,18 @@ read back with xclip as another program would. One scenario per run:
 
     e2e_test.py PROGRAM HELPER RESOURCES SCENARIO
 
-Scenarios: typing, window-manager, clipboard-manager, sound, no-display, plain-server.
+Scenarios: typing, window-manager, clipboard-manager, sound, no-display, plain-server,
+layout-argument, type-into-focus, type-into-focus-window-manager.
 """
 
 import os
+import queue
 import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -273,10 +276,82 @@ class PlainServer(unittest.TestCase):
                     self.assertEqual(d.vk_errors(), "")
 
 
+class LayoutArgument(KeyboardRun):
+    def test_a_layout_named_on_the_command_line_opens_without_the_file_choice(self):
+        d = self.desktop
+        d.start_keyboard(args=["DEFAULT.KMF"])
+        window = d.find_window("Quillomar Virtual Keyboard", prefix=True)
+        self.assertNotIn("Select Keyboard to Open..", d.window_titles())
+        self.type_keys(window, "[h]", "[i]")
+        self.copy_and_read(window, b"hi")
+        self.assertEqual(d.answer_save(window, save=False), 0)
+        self.assertEqual(d.vk_errors(), "")
+
+
+class TypeIntoFocus(KeyboardRun):
+    """--type: a program of the tests holds the focus and receives the keysyms typed, in order,
+    while the focus never moves to the keyboard."""
+
+    # section clicked, the keysym the holder then receives (None: the key types nothing)
+    sequence = [("[lshift]", None), ("[k]", "K"), ("[l]", "l"),
+                ("[capsl]", None), ("[m]", "M"), ("[1]", "1"), ("[capsl]", None),
+                ("[lshift]", None), ("[3]", "sterling"), ("[rshift]", None), ("[ocb]", "notsign"),
+                ("[bckspc]", "BackSpace"), ("[enter]", "Return"), ("[tab]", "Tab"),
+                ("[space]", "space"), ("[copy]", None), ("[x]", "x")]
+
+    def start_holder(self):
+        """Starts the focus holder; returns its window id and a queue of the lines it prints."""
+        holder = self.desktop.spawn([HELPER, "hold-focus"], stdout=subprocess.PIPE, text=True)
+        lines = queue.Queue()
+        window = int(holder.stdout.readline(), 16)
+        threading.Thread(target=lambda: [lines.put(line.strip()) for line in holder.stdout],
+                         daemon=True).start()
+        return window, lines
+
+    def focus(self):
+        return int(self.desktop.run(["xdotool", "getwindowfocus"]).stdout.strip() or 0)
+
+    def test_each_key_reaches_the_focused_program_and_the_focus_stays_there(self):
+        d = self.desktop
+        holder, lines = self.start_holder()
+        d.start_keyboard(args=["--type", "DEFAULT.KMF"])
+        window = d.find_window("Quillomar Virtual Keyboard", prefix=True)
+        self.assertEqual(self.focus(), holder, "the focus moved when the keyboard opened")
+        received = []
+        for section, keysym in self.sequence:
+            self.type_keys(window, section)
+            if keysym:
+                received.append(lines.get(timeout=10))
+                self.assertEqual(received[-1], keysym, "after %s: %s" % (section, received))
+            self.assertEqual(self.focus(), holder, "the focus moved on clicking " + section)
+        # The keyboard composed as it does without --type: Tab as five spaces.
+        composed = ("KlM1\u00a3\n" + " " * 6 + "x").encode()
+        self.type_keys(window, "[copy]")
+        wait_for("the clipboard to hold %r (it holds %r)" % (composed, d.clipboard()),
+                 lambda: d.clipboard() == composed)
+        self.assertTrue(lines.empty(), "more came to the holder: %s" % list(lines.queue))
+        # The window manager's close keys would go to the holder: the close request is sent
+        # straight to the keyboard. The save question takes the focus, as message boxes do.
+        subprocess.run([HELPER, "close", window], env=d.env, check=True)
+        question = d.find_window("Save")
+        if d.want["window_manager"]:
+            d.xdotool("windowactivate", "--sync", question)
+        d.key("Escape")
+        wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
+        self.assertEqual(d.vk.returncode, 0)
+        self.assertEqual(d.vk_errors(), "")
+
+
+class TypeIntoFocusWithWindowManager(TypeIntoFocus):
+    desktop_options = {"window_manager": True}
+
+
 if __name__ == "__main__":
     scenario = {"typing": Typing, "window-manager": WindowManager,
                 "clipboard-manager": ClipboardManager, "sound": Sound,
-                "no-display": NoDisplay, "plain-server": PlainServer}[sys.argv[4]]
+                "no-display": NoDisplay, "plain-server": PlainServer,
+                "layout-argument": LayoutArgument, "type-into-focus": TypeIntoFocus,
+                "type-into-focus-window-manager": TypeIntoFocusWithWindowManager}[sys.argv[4]]
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(scenario)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -1,15 +1,22 @@
 // What the end-to-end tests need of X11 that the command-line tools lack:
 //   x11_helper close WINDOW     sends WINDOW the close request its close box would send;
 //   x11_helper keep-clipboard   runs a clipboard manager: when a program that owns the
-//                               clipboard exits, the text is taken over and served from here.
+//                               clipboard exits, the text is taken over and served from here;
+//   x11_helper hold-focus       maps a window of its own and gives it the input focus, prints
+//                               its id, then for each key press other than a modifier the
+//                               keysym it types (as Xlib names it, Shift applied), and
+//                               "focus-lost" should the focus leave it.
 // The manager prints "ready" once it owns the manager selection and runs until killed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -114,6 +121,43 @@ int keep_clipboard(Display* display) {
     }
 }
 
+// A typing test's receiver: a program that has the focus and reads the key map afresh whenever
+// it changes, as programs do, so that a symbol lent to a spare key code arrives as that symbol.
+int hold_focus(Display* display) {
+    const Window own =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 600, 600, 200, 100, 0, 0, 0);
+    XStoreName(display, own, "focus holder");
+    XSelectInput(display, own, KeyPressMask | FocusChangeMask | StructureNotifyMask);
+    // A window manager that is still starting can miss a map request: it is asked again.
+    for (XEvent mapped; !XCheckTypedWindowEvent(display, own, MapNotify, &mapped);) {
+        XMapWindow(display, own);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XSetInputFocus(display, own, RevertToParent, CurrentTime);
+    XSync(display, False);
+    std::printf("0x%lx\n", own);
+    std::fflush(stdout);
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == MappingNotify) {
+            XRefreshKeyboardMapping(&event.xmapping);
+        } else if (event.type == KeyPress) {
+            char text[8];
+            KeySym typed = NoSymbol;
+            XLookupString(&event.xkey, text, sizeof text, &typed, nullptr);
+            if (IsModifierKey(typed)) continue;
+            const char* name = XKeysymToString(typed);
+            std::printf("%s\n", name ? name : "NoSymbol");
+            std::fflush(stdout);
+        } else if (event.type == FocusOut && event.xfocus.detail != NotifyInferior) {
+            std::puts("focus-lost");
+            std::fflush(stdout);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +169,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "close") == 0)
         return close_window(display, std::strtoul(argv[2], nullptr, 0));
     if (argc == 2 && std::strcmp(argv[1], "keep-clipboard") == 0) return keep_clipboard(display);
-    std::fputs("usage: x11_helper close WINDOW | keep-clipboard\n", stderr);
+    if (argc == 2 && std::strcmp(argv[1], "hold-focus") == 0) return hold_focus(display);
+    std::fputs("usage: x11_helper close WINDOW | keep-clipboard | hold-focus\n", stderr);
     return 2;
 }
