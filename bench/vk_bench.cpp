@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "platform/rtl/rtl.hpp"
 #include "platform/win/win.hpp"
 #include "resources/resources.hpp"
+#include "vk/check.hpp"
 #include "vk/vk.hpp"
 
 namespace {
@@ -53,17 +55,45 @@ void init_default_layout(benchmark::State& state) {
 }
 BENCHMARK(init_default_layout)->Unit(benchmark::kMicrosecond);
 
+// Writes 64 KiB of random bytes without a NUL (which would end the text) to `file`.
+void write_random_bytes(const fs::path& file) {
+    std::mt19937 random(42);
+    std::string bytes(64 * 1024, '\0');
+    for (char& c : bytes) c = static_cast<char>(1 + random() % 255);
+    std::ofstream(file, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 void init_64k_of_random_bytes(benchmark::State& state) {
     scratch_folder folder;
     const fs::path file = folder.path / "RANDOM.KMF";
-    std::mt19937 random(42);
-    std::string bytes(64 * 1024, '\0');
-    for (char& c : bytes) c = static_cast<char>(1 + random() % 255); // no NUL to end the text
-    std::ofstream(file, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    write_random_bytes(file);
     read_repeatedly(state, file);
 }
 BENCHMARK(init_64k_of_random_bytes)->Unit(benchmark::kMillisecond);
+
+// --check on a 64 KiB file: the shipped layout, every section found, after which comment lines
+// fill the rest; and random bytes, where every search runs to the end in vain.
+void check_64k_file(benchmark::State& state, bool random) {
+    scratch_folder folder;
+    const fs::path file = folder.path / "CHECKED.KMF";
+    if (random) {
+        write_random_bytes(file);
+    } else {
+        std::ifstream in(default_layout(), std::ios::binary);
+        std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        while (bytes.size() < 64 * 1024) bytes += "\r\n// a comment line of the layout's author";
+        bytes.resize(64 * 1024);
+        std::ofstream(file, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    for (auto _ : state) {
+        std::string report;
+        benchmark::DoNotOptimize(vk::check_file(file.string(), "CHECKED.KMF", report));
+    }
+}
+BENCHMARK_CAPTURE(check_64k_file, layout, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(check_64k_file, random_bytes, true)->Unit(benchmark::kMillisecond);
 
 // The keyboard window of the shipped layout on the in-memory screen, without its dialog loop.
 struct open_keyboard {
