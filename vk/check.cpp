@@ -19,7 +19,13 @@ namespace {
 
 constexpr std::string_view edit_section = "[edit controls]";
 constexpr std::string_view main_section = "[main]";
-constexpr std::string_view geometry_labels[] = {"x=", "y=", "w=", "h="};
+// The labels of a section's place and size, and how the keyboard bounds each value.
+struct geometry_label {
+    std::string_view label;
+    std::int16_t (*bound)(std::int16_t);
+};
+constexpr geometry_label geometry_labels[] = {
+    {"x=", shown_place}, {"y=", shown_place}, {"w=", shown_size}, {"h=", shown_size}};
 
 // The edit controls reach this far right of and below their origin: the right arrow's picture
 // ends 55 + 33 pixels to the right, the "Edit" button 140 + 20 pixels down.
@@ -235,14 +241,15 @@ class checker {
         return result;
     }
 
-    // Returns the number the keyboard reads for `label`, after reporting what is wrong with it;
-    // `line` becomes the line it is read from.
+    // Returns the number the keyboard uses for `label`, kept within `bound` when there is one,
+    // after reporting what is wrong with it; `line` becomes the line it is read from.
     int number_of(std::string_view section, std::int32_t section_end, std::string_view label,
-                  int* line = nullptr) {
+                  std::int16_t (*bound)(std::int16_t), int* line = nullptr) {
         const lookup found = value_of(section, section_end, label, "it reads as 0");
         const std::int16_t number = mox::char_to_int(found.value);
+        const std::int16_t used = bound ? bound(number) : number;
         if (line) *line = found.line;
-        if (!found.in_section) return number;
+        if (!found.in_section) return used;
         const std::string what =
             quoted(label) + " in " + std::string(section) + " is " + quoted(found.value) + ", ";
         const std::string reads = ": it reads as " + std::to_string(number);
@@ -259,7 +266,10 @@ class checker {
         case number_form::plain:
             break;
         }
-        return number;
+        if (used != number)
+            report(found.line, what + "beyond what a screen can show: the keyboard uses " +
+                                   std::to_string(used));
+        return used;
     }
 
     // Reports a word other than `yes` and `no`; returns whether the keyboard reads it as `yes`.
@@ -283,10 +293,10 @@ class checker {
         }
         word_of(end, "initial_state=", "HIDE", "SHOW", "the edit controls are shown");
         editable_ = word_of(end, "allow_edit=", "TRUE", "FALSE", "editing is forbidden");
-        edit_group_.x = number_of(edit_section, end, "x=", &edit_line_);
-        edit_group_.y = number_of(edit_section, end, "y=");
-        number_of(edit_section, end, "direction_jump=");
-        number_of(edit_section, end, "size_change=");
+        edit_group_.x = number_of(edit_section, end, "x=", shown_place, &edit_line_);
+        edit_group_.y = number_of(edit_section, end, "y=", shown_place);
+        number_of(edit_section, end, "direction_jump=", nullptr);
+        number_of(edit_section, end, "size_change=", nullptr);
         edit_group_.w = edit_group_width;
         edit_group_.h = edit_group_height;
     }
@@ -295,14 +305,17 @@ class checker {
         drawn result{section, 0, {}};
         const std::int32_t end = find_section(section);
         if (end < 0) {
-            report(last_line(),
-                   "section " + std::string(section) + " is missing: its x, y, w and h read as 0");
+            report(last_line(), "section " + std::string(section) + " is missing: " +
+                                    (section == main_section
+                                         ? "the keyboard refuses the file as not a key map file"
+                                         : "its x, y, w and h read as 0"));
             return result;
         }
         result.line = line_of(end);
         int* fields[] = {&result.place.x, &result.place.y, &result.place.w, &result.place.h};
         for (std::size_t i = 0; i < std::size(geometry_labels); ++i)
-            *fields[i] = number_of(section, end, geometry_labels[i]);
+            *fields[i] =
+                number_of(section, end, geometry_labels[i].label, geometry_labels[i].bound);
         return result;
     }
 

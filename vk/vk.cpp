@@ -167,6 +167,8 @@ constexpr unsigned key_map_limit = 64 * 1024;
 constexpr int place_limit = 16384;
 constexpr int size_limit = 16384;
 
+} // namespace
+
 std::int16_t shown_place(std::int16_t stored) {
     return static_cast<std::int16_t>(std::clamp<int>(stored, -place_limit, place_limit));
 }
@@ -174,6 +176,8 @@ std::int16_t shown_place(std::int16_t stored) {
 std::int16_t shown_size(std::int16_t stored) {
     return static_cast<std::int16_t>(std::clamp<int>(stored, 0, size_limit));
 }
+
+namespace {
 
 // The value to save: the file's own while the table still holds what the reader showed of it,
 // so that a value the user left alone is written back as it was read, also one beyond a bound.

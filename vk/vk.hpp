@@ -134,6 +134,12 @@ int print_char(std::string_view key_cap, std::string_view key, std::int16_t capi
 // 64 KiB, cut at a NUL; -1 (and an empty text) when it cannot be read at all.
 int read_key_map(int handle, std::string& text);
 
+// Returns a place read from a file within what a screen can show: -16384 to 16384.
+std::int16_t shown_place(std::int16_t stored);
+
+// Returns a size read from a file within what a screen can show: 0 to 16384.
+std::int16_t shown_size(std::int16_t stored);
+
 // Returns 0 after filling the layout tables and edit settings from the open file `handle`
 // (its first 64 KiB; what is missing reads as 0; places and sizes kept within what a screen can
 // show), or -1 when the file cannot be read or has no "[main]" section, which makes it no key

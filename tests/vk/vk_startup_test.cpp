@@ -289,4 +289,27 @@ TEST_F(Startup, file_named_in_another_case_is_saved_under_its_own_name) {
     EXPECT_NE(bytes_of(folder() / "default.kmf").find("initial_state=SHOW"), std::string::npos);
 }
 
+// A layout named on the command line opens at once, as if chosen from the list: no file choice,
+// and on closing the save question, whose answer writes that layout.
+TEST_F(Startup, layout_named_on_the_command_line_opens_without_the_file_choice) {
+    fs::copy_file(default_layout(), folder() / "MINE.KMF");
+    user().move_window(vk::dialog_keyboard, win::RECT{100, 120, 100 + 700, 120 + 300});
+    close_keyboard(win::IDYES);
+    EXPECT_EQ(run("MINE.KMF"), 0);
+    for (const auto& event : screen().log) EXPECT_NE(event.template_id, vk::dialog_file_choice);
+    EXPECT_NE(
+        bytes_of(folder() / "MINE.KMF").find("[main]\r\n\r\nx=100\r\ny=120\r\nw=700\r\nh=300"),
+        std::string::npos);
+    EXPECT_EQ(bytes_of(folder() / "DEFAULT.KMF"), bytes_of(default_layout()));
+}
+
+TEST_F(Startup, a_missing_layout_named_on_the_command_line_ends_the_program) {
+    user().answer(win::IDOK);
+    EXPECT_EQ(run("NOPE.KMF"), 0);
+    ASSERT_EQ(screen().message_boxes.size(), 1u);
+    EXPECT_EQ(screen().message_boxes[0].text, "Unable to open file NOPE.KMF");
+    EXPECT_EQ(screen().message_boxes[0].caption, "Error");
+    EXPECT_TRUE(screen().log.empty());
+}
+
 } // namespace
