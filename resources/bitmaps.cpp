@@ -23,7 +23,8 @@ constexpr std::uint8_t logo[] = {
 };
 
 constexpr win::bitmap_resource table[] = {
-    {1030, arrow_right}, {1031, arrow_down}, {1032, arrow_left}, {1033, arrow_up}, {1011, logo},
+    {1030, arrow_right, "Right"}, {1031, arrow_down, "Down"}, {1032, arrow_left, "Left"},
+    {1033, arrow_up, "Up"},       {1011, logo, "Logo"},
 };
 
 } // namespace

@@ -318,11 +318,23 @@ void clear_command() {
 
 // ---- Edit mode ------------------------------------------------------------------------------
 
+// Marks on screen what the arrows act on (the target, or every member of the group), or takes
+// that mark away.
+void mark_target(bool on) {
+    const state& s = app();
+    if (s.move_edit) {
+        for (std::int16_t id : edit_group) HighlightWindow(GetDlgItem(keyboard(), id), on);
+    } else {
+        HighlightWindow(GetDlgItem(keyboard(), s.move_key), on);
+    }
+}
+
 void choose_target(std::int16_t id) {
     state& s = app();
     s.move_key = id;
     s.move_edit = in_edit_group(id) ? 1 : 0;
     s.get_next_key_id = 0;
+    mark_target(true);
 }
 
 void edit_command() {
@@ -337,6 +349,8 @@ void edit_command() {
         click();
         MessageBox(keyboard(), "Click on a new button to edit it", "Edit Mode", MB_OK);
     }
+    // While the next command chooses, no target is marked.
+    mark_target(false);
     s.get_next_key_id = 1;
     if (s.edit_first_time > 0) --s.edit_first_time;
 }
@@ -725,8 +739,8 @@ int destructor(std::int16_t mbid) {
 
 int get_file_constr() {
     const HWND dialog = dialog_window(dialog_file_choice);
-    CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 23, 10, 105, 180, dialog,
-                 id_file_list, mox::runner().hInst2);
+    CreateWindow("LISTBOX", "Key map files", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 23, 10, 105, 180,
+                 dialog, id_file_list, mox::runner().hInst2);
     DlgDirList(dialog, "*.KMF", id_file_list, 0, DDL_READWRITE);
     return 0;
 }

@@ -24,7 +24,17 @@ struct message_box_record {
 // One change of a window as the screen saw it: the record's state right after the change.
 // Repaints of the whole screen have a null hwnd.
 struct window_event {
-    enum kind { created, shown, hidden, moved, text_changed, repainted, destroyed } what;
+    enum kind {
+        created,
+        shown,
+        hidden,
+        moved,
+        text_changed,
+        marked,
+        unmarked,
+        repainted,
+        destroyed
+    } what;
     HWND hwnd{};
     std::string class_name{};
     int id = 0;          // control id, or the template number of a dialog
@@ -124,6 +134,7 @@ class screen final : public driver {
     void shown(const window_record&) override;
     void moved(const window_record&) override;
     void text_changed(const window_record&) override;
+    void mark_changed(const window_record&) override;
     void repaint(HWND) override;
     int message_box(HWND owner, std::string_view text, std::string_view caption,
                     UINT style) override;

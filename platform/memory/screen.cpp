@@ -100,6 +100,10 @@ void screen::text_changed(const window_record& r) {
     record(window_event::text_changed, r);
 }
 
+void screen::mark_changed(const window_record& r) {
+    record(r.marked ? window_event::marked : window_event::unmarked, r);
+}
+
 void screen::repaint(HWND hwnd) {
     ++repaints;
     if (const window_record* r = find_record(hwnd))

@@ -3,8 +3,11 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBuffer>
+#include <QButtonGroup>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,8 +18,12 @@
 #include <QSignalBlocker>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 
 #include "platform/qt/typing.hpp"
 #include "platform/qt/widgets.hpp"
@@ -70,44 +77,118 @@ long long distance(const QRect& r, const QRect& screen) {
     return dx * dx + dy * dy;
 }
 
-// A window stored on a monitor that is gone would open out of reach: it is moved onto the
-// nearest screen, as far as it has to and no further.
-QRect onto_screen(QRect frame) {
-    const QScreen* nearest = nullptr;
-    long long best = LLONG_MAX;
+// The screen a window's frame is on: the one holding most of it, else the nearest (a window
+// stored on a monitor that is gone).
+const QScreen* screen_of(const QRect& frame) {
+    const QScreen* best = QGuiApplication::primaryScreen();
+    long long most = 0, nearest = LLONG_MAX;
     for (const QScreen* screen : QGuiApplication::screens()) {
-        if (screen->geometry().intersects(frame)) return frame;
-        if (const long long d = distance(frame, screen->geometry()); d < best) {
-            best = d;
-            nearest = screen;
-        }
+        const QRect shared = screen->geometry().intersected(frame);
+        const long long area = static_cast<long long>(shared.width()) * shared.height();
+        const long long gap = distance(frame, screen->geometry());
+        if (area > most || (most == 0 && gap < nearest)) best = screen;
+        most = std::max(most, area);
+        nearest = std::min(nearest, gap);
     }
-    if (!nearest) return frame;
-    const QRect area = nearest->availableGeometry();
+    return best;
+}
+
+// Moves `frame` as far as it has to, and no further, to lie wholly in `area` (when it fits).
+QRect onto(QRect frame, const QRect& area) {
     frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
     frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
     return frame;
 }
 
-Qt::WindowFlags window_flags(DWORD style) {
-    if ((style & WS_CAPTION) != WS_CAPTION) return Qt::Window | Qt::FramelessWindowHint;
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+// Returns `r` in a window drawn at `scale`: each edge scaled on its own, so controls that meet
+// still meet.
+QRect scaled(const QRect& r, double scale) {
+    if (scale == 1) return r;
+    const auto at = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
+    return {QPoint(at(r.left()), at(r.top())),
+            QPoint(at(r.left() + r.width()) - 1, at(r.top() + r.height()) - 1)};
+}
+
+// Dialogs with a modal frame are marked as dialogs to the window manager; only a sizing frame
+// lets the user size a window.
+Qt::WindowFlags window_flags(const window_record& record) {
+    const DWORD style = record.style;
+    Qt::WindowFlags flags = (style & DS_MODALFRAME) ? Qt::Dialog : Qt::Window;
+    if ((style & WS_CAPTION) != WS_CAPTION) return flags | Qt::FramelessWindowHint;
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+    if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
     return flags;
 }
 
-// The dialog font's size; its face is the desktop's, as the old one is not there.
-QFont dialog_font(const window_record& record) {
+// The dialog font's size, at the window's scale; its face is the desktop's, as the old one is
+// not there.
+QFont dialog_font(const window_record& record, double scale = 1) {
     QFont font = QApplication::font();
-    if (record.font_points > 0) font.setPixelSize((record.font_points * 4 + 2) / 3);
+    const int pixels = record.font_points > 0 ? (record.font_points * 4 + 2) / 3
+                                              : QFontMetrics(font).height() * 3 / 4;
+    font.setPixelSize(std::max(1, static_cast<int>(pixels * scale)));
     return font;
 }
 
-QPixmap bitmap_of(const window_record& record) {
-    const bitmap_resource* bitmap = FindBitmap(record.instance, record.bitmap_id);
-    return bitmap ? picture_of(bitmap->bmp.data(), bitmap->bmp.size(), "BMP") : QPixmap();
+xcb_atom_t atom(xcb_connection_t* c, std::string_view name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return found;
 }
+
+// The window named by `window`'s property `name`, or none.
+xcb_window_t window_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, name, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    xcb_window_t named = XCB_WINDOW_NONE;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+        named = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return named;
+}
+
+// A window manager owns its screen's manager selection, or names on the root window a window
+// of its own that names itself; one that went away leaves neither behind.
+bool window_manager_running() {
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return false;
+    const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
+    int number = 0;
+    for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(c)); roots.rem;
+         xcb_screen_next(&roots), ++number) {
+        const std::string selection = "WM_S" + std::to_string(number);
+        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+            c, xcb_get_selection_owner(c, atom(c, selection)), nullptr);
+        const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+        std::free(owner);
+        if (owned) return true;
+        const xcb_window_t own = window_property(c, roots.data->root, check);
+        if (own != XCB_WINDOW_NONE && window_property(c, own, check) == own) return true;
+    }
+    return false;
+}
+
+// Without a window manager no window has a close box; Alt+F4 then gives its command, as the
+// system menu's Close did. A window manager that binds the key takes it before any window sees
+// it, and under one that does not, the key keeps whatever meaning it has there.
+class close_key final : public QObject {
+  protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(target);
+        if (key->key() != Qt::Key_F4 || key->modifiers() != Qt::AltModifier || !widget ||
+            window_manager_running())
+            return false;
+        widget->window()->close();
+        return true;
+    }
+};
 
 int answer_when_dismissed(UINT style) {
     switch (style & MB_TYPEMASK) {
@@ -165,6 +246,26 @@ HWND hwnd_of(const QWidget* widget) {
     return HWND{widget ? widget->property(hwnd_property).toUInt() : 0u};
 }
 
+// A picture button is named after what its picture shows; its own text is not shown.
+void show_bitmap(bitmap_button* button, const window_record& record) {
+    const bitmap_resource* bitmap = FindBitmap(record.instance, record.bitmap_id);
+    if (!bitmap) return;
+    button->set_picture(picture_of(bitmap->bmp.data(), bitmap->bmp.size(), "BMP"));
+    if (!bitmap->description.empty()) button->setAccessibleName(to_qt(bitmap->description));
+}
+
+// The text of the static text made right before `control`, which labels it; empty when the
+// control made before it is no static text.
+QString label_of(const QWidget* control) {
+    const QObjectList& siblings = control->parentWidget()->children();
+    for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) {
+        if (*it == control || !(*it)->isWidgetType()) continue;
+        const auto* label = qobject_cast<const QLabel*>(*it);
+        return label ? label->text() : QString();
+    }
+    return {};
+}
+
 } // namespace
 
 QPixmap picture_of(const std::uint8_t* data, std::size_t size, const char* format) {
@@ -176,8 +277,10 @@ QPixmap picture_of(const std::uint8_t* data, std::size_t size, const char* forma
     return QPixmap::fromImage(reader.read());
 }
 
-screen::screen() {
+screen::screen() : close_key_(std::make_unique<close_key>()) {
     QApplication::setQuitOnLastWindowClosed(false);
+    qApp->installEventFilter(close_key_.get());
+    install_accessibility();
     install_driver(this);
 }
 
@@ -200,7 +303,7 @@ void screen::quit() {
 QWidget* screen::make_top_level(const window_record& record) {
     auto* window = new dialog_window;
     const HWND hwnd = record.hwnd;
-    window->setWindowFlags(window_flags(record.style));
+    window->setWindowFlags(window_flags(record));
     if (record.id == no_focus_template_) {
         window->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
         window->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -234,8 +337,14 @@ QWidget* screen::make_control(const window_record& record, QWidget* parent) {
     if (is_class(record, QLatin1StringView("BUTTON")) &&
         (record.style & 0x0F) == BS_AUTORADIOBUTTON) {
         auto* radio = new QRadioButton(parent);
-        radio->setAutoExclusive(false);
-        // The window system owns the check: Qt's own toggle is undone until it says so.
+        // The window system owns the check, so Qt must not uncheck the others. Qt tells
+        // assistive technology that a button is a radio button only while it is
+        // auto-exclusive; a group of its own that is not exclusive keeps Qt from acting on that.
+        radio->setAutoExclusive(true);
+        auto* alone = new QButtonGroup(radio);
+        alone->setExclusive(false);
+        alone->addButton(radio);
+        // Qt's own toggle is undone until the window system says so.
         QObject::connect(radio, &QAbstractButton::clicked, radio, [radio, hwnd, clicked] {
             const window_record* now = find_record(hwnd);
             radio->setChecked(now && now->check == BST_CHECKED);
@@ -251,12 +360,16 @@ QWidget* screen::make_control(const window_record& record, QWidget* parent) {
     }
     if (is_class(record, QLatin1StringView("BorBtn"))) {
         auto* button = new bitmap_button(parent);
-        button->set_picture(bitmap_of(record));
+        show_bitmap(button, record);
         QObject::connect(button, &QAbstractButton::clicked, button, clicked);
         return button;
     }
-    if (is_class(record, QLatin1StringView("STATIC")) ||
-        is_class(record, QLatin1StringView("BorStatic"))) {
+    if (is_class(record, QLatin1StringView("BorStatic"))) {
+        auto* view = new text_view(parent);
+        if (!(record.style & WS_BORDER)) view->setFrameStyle(QFrame::NoFrame);
+        return view;
+    }
+    if (is_class(record, QLatin1StringView("STATIC"))) {
         auto* label = new QLabel(parent);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
@@ -272,6 +385,7 @@ QWidget* screen::make_control(const window_record& record, QWidget* parent) {
     if (is_class(record, QLatin1StringView("EDIT"))) {
         auto* edit = new QLineEdit(parent);
         edit->setFrame((record.style & WS_BORDER) != 0);
+        edit->setAccessibleName(label_of(edit));
         return edit;
     }
     if (is_class(record, QLatin1StringView("LISTBOX"))) {
@@ -295,6 +409,7 @@ void screen::created(const window_record& record) {
     check_changed(record);
     moved(record);
     shown(record);
+    if (parent) order_tabs_by_place(parent);
 }
 
 void screen::destroyed(HWND hwnd) {
@@ -302,6 +417,7 @@ void screen::destroyed(HWND hwnd) {
     if (found == widgets_.end()) return;
     delete found->second.data();
     widgets_.erase(found);
+    placements_.erase(hwnd.value);
 }
 
 void screen::shown(const window_record& record) {
@@ -317,24 +433,52 @@ void screen::shown(const window_record& record) {
 void screen::moved(const window_record& record) {
     QWidget* moved = widget(record.hwnd);
     if (auto* window = dynamic_cast<dialog_window*>(moved))
-        place_top_level(window, record.rect);
+        place_top_level(window, record);
     else if (moved)
-        moved->setGeometry(to_qrect(record.rect));
+        moved->setGeometry(scaled(to_qrect(record.rect), scale_of(record.parent)));
 }
 
-// The record holds the frame; Qt places and sizes the client area. So the client is the frame
-// less the window manager's margins, worked out again whenever those margins become known or
-// change. The client's own place is what is asked for (X11's static gravity): a window
-// manager's frame whose size is not known yet cannot shift the window then.
-void screen::place_top_level(dialog_window* window, RECT frame) {
-    const QRect wanted = onto_screen(to_qrect(frame));
+double screen::scale_of(HWND top_level) const {
+    const auto found = placements_.find(top_level.value);
+    return found == placements_.end() ? 1 : found->second.scale;
+}
+
+// Qt places and sizes the client area; the record holds the frame, or the client area of a
+// dialog laid out from its template. The frame a window manager adds is worked out again
+// whenever its margins become known or change. The client's own place is what is asked for
+// (X11's static gravity): a frame whose size is not known yet cannot shift the window then.
+// A window larger than its screen is drawn scaled down to fit, and one partly off its screen
+// is moved onto it; the record keeps the program's numbers.
+void screen::place_top_level(dialog_window* window, const window_record& record) {
     const QMargins margins = frame_margins(window);
-    window->placed_margins = margins;
-    const QRect client(wanted.left() + margins.left(), wanted.top() + margins.top(),
-                       std::max(1, wanted.width() - margins.left() - margins.right()),
-                       std::max(1, wanted.height() - margins.top() - margins.bottom()));
-    if (window->size() != client.size()) window->setFixedSize(client.size());
-    if (window->geometry() != client) window->setGeometry(client);
+    const QRect given = to_qrect(record.rect);
+    const QPoint corner = record.rect_is_client
+                              ? given.topLeft() - QPoint(margins.left(), margins.top())
+                              : given.topLeft();
+    const QSize client =
+        (record.rect_is_client ? given.size() : given.size().shrunkBy(margins)).expandedTo({1, 1});
+    const QRect area = screen_of(QRect(corner, client.grownBy(margins)))->availableGeometry();
+    const QSize room = area.size().shrunkBy(margins).expandedTo({1, 1});
+    const double scale = std::min(
+        {1.0, double(room.width()) / client.width(), double(room.height()) / client.height()});
+    const QSize shown(std::max(1, int(client.width() * scale)),
+                      std::max(1, int(client.height() * scale)));
+    const QRect placed = onto(QRect(corner, shown.grownBy(margins)), area).marginsRemoved(margins);
+
+    const double scale_before = scale_of(record.hwnd);
+    placements_[record.hwnd.value] = {placed, margins, scale};
+    if (scale != scale_before) rescale(window, record);
+    if (!(record.style & WS_THICKFRAME) && window->size() != placed.size())
+        window->setFixedSize(placed.size());
+    if (window->geometry() != placed) window->setGeometry(placed);
+}
+
+// Draws the window's font and controls at its scale.
+void screen::rescale(dialog_window* window, const window_record& record) {
+    window->setFont(dialog_font(record, scale_of(record.hwnd)));
+    for (HWND hwnd : all_windows())
+        if (const window_record* control = find_record(hwnd); control->parent == record.hwnd)
+            moved(*control);
 }
 
 // A window's frame is known once it is on screen. Before that, the frame of an earlier window
@@ -350,8 +494,21 @@ QMargins screen::frame_margins(const dialog_window* window) {
 void screen::settle(HWND hwnd) {
     auto* window = dynamic_cast<dialog_window*>(widget(hwnd));
     const window_record* record = find_record(hwnd);
-    if (window && record && frame_margins(window) != window->placed_margins)
-        place_top_level(window, record->rect);
+    const auto placed = placements_.find(hwnd.value);
+    if (window && record && placed != placements_.end() &&
+        frame_margins(window) != placed->second.margins)
+        place_top_level(window, *record);
+}
+
+base_units screen::dialog_base_units(const window_record& dialog) {
+    const QFontMetrics metrics(dialog_font(dialog));
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return {(letters / 26 + 1) / 2, metrics.height()};
+}
+
+int screen::static_text_width(const window_record& dialog, std::string_view text) {
+    return QFontMetrics(dialog_font(dialog)).horizontalAdvance(without_mnemonics(to_qt(text)));
 }
 
 void screen::text_changed(const window_record& record) {
@@ -361,13 +518,23 @@ void screen::text_changed(const window_record& record) {
         window->setWindowTitle(text);
     else if (auto* button = qobject_cast<QAbstractButton*>(target))
         button->setText(text);
+    else if (auto* view = dynamic_cast<text_view*>(target))
+        view->set_text(text); // the typed text as it is, "&" included
     else if (auto* edit = qobject_cast<QLineEdit*>(target)) {
+        // The caret starts in front of a given text, so what the user types goes before a
+        // given extension.
         if (edit->text() != text) edit->setText(text);
+        edit->setCursorPosition(0);
     } else if (auto* label = qobject_cast<QLabel*>(target)) {
-        // The text area shows the typed text as it is, "&" included.
-        label->setText(is_class(record, QLatin1StringView("BorStatic")) ? text
-                                                                        : without_mnemonics(text));
+        label->setText(without_mnemonics(text));
+    } else if (auto* list = qobject_cast<QListWidget*>(target)) {
+        // A list box does not show its text, but is named by it, or else by its label.
+        list->setAccessibleName(text.isEmpty() ? label_of(list) : text);
     }
+}
+
+void screen::mark_changed(const window_record& record) {
+    if (QWidget* target = widget(record.hwnd)) set_marked(target, record.marked);
 }
 
 void screen::check_changed(const window_record& record) {
@@ -390,9 +557,19 @@ void screen::list_changed(const window_record& record) {
 void screen::refresh(window_record& record) {
     QWidget* target = widget(record.hwnd);
     if (auto* window = dynamic_cast<dialog_window*>(target)) {
-        // Until the window is on screen its frame is only what was asked for.
-        if (window->isVisible() && window->testAttribute(Qt::WA_Mapped))
-            record.rect = to_rect(window->geometry().marginsAdded(frame_margins(window)));
+        // Until the window is on screen its frame is only what was asked for; and while it
+        // stands as placed, the record's numbers stand too, even where it had to be moved onto
+        // its screen or drawn scaled.
+        const auto placed = placements_.find(record.hwnd.value);
+        if (!window->isVisible() || !window->testAttribute(Qt::WA_Mapped) ||
+            placed == placements_.end() || window->geometry() == placed->second.client)
+            return;
+        const QMargins margins = frame_margins(window);
+        const QSize client = (QSizeF(window->size()) / placed->second.scale).toSize();
+        record.rect =
+            to_rect(QRect(window->geometry().topLeft() - QPoint(margins.left(), margins.top()),
+                          client.grownBy(margins)));
+        record.rect_is_client = false;
     } else if (auto* edit = qobject_cast<QLineEdit*>(target)) {
         // What the user typed is taken as given or refused, never silently changed.
         record.text = from_qt(edit->text(), rtl::cp1252_substitute);

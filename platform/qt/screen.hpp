@@ -59,8 +59,11 @@ class screen final : public driver {
     void text_changed(const window_record& record) override;
     void check_changed(const window_record& record) override;
     void list_changed(const window_record& record) override;
+    void mark_changed(const window_record& record) override;
     void refresh(window_record& record) override;
     void repaint(HWND hwnd) override;
+    base_units dialog_base_units(const window_record& dialog) override;
+    int static_text_width(const window_record& dialog, std::string_view text) override;
 
     int message_box(HWND owner, std::string_view text, std::string_view caption,
                     UINT style) override;
@@ -70,15 +73,26 @@ class screen final : public driver {
     bool send_input(const KEYBDINPUT& key) override;
 
   private:
+    // How a top-level window was last put on screen.
+    struct placement {
+        QRect client;     // as Qt was asked to place it
+        QMargins margins; // the frame it was worked out with
+        double scale = 1; // screen pixels per pixel of the record
+    };
+
     QWidget* make_top_level(const window_record& record);
     QWidget* make_control(const window_record& record, QWidget* parent);
-    void place_top_level(dialog_window* window, RECT frame);
+    void place_top_level(dialog_window* window, const window_record& record);
+    void rescale(dialog_window* window, const window_record& record);
+    double scale_of(HWND top_level) const;
     void settle(HWND hwnd);
     QMargins frame_margins(const dialog_window* window);
     void input_given() { ++inputs_; }
 
     std::unordered_map<std::uint32_t, QPointer<QWidget>> widgets_;
     std::unordered_map<int, QMargins> known_margins_; // by window flags
+    std::unordered_map<std::uint32_t, placement> placements_;
+    std::unique_ptr<QObject> close_key_; // Alt+F4 where no window manager closes windows
     QPointer<QMessageBox> open_box_;
     sound_player sound_;
     std::uint64_t inputs_ = 0;

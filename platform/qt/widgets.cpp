@@ -1,13 +1,87 @@
 #include "platform/qt/widgets.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
 #include <QStyleOptionFocusRect>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace win::qt {
+namespace {
+
+// How wide the mark's frame is, in pixels.
+constexpr int mark_width = 3;
+
+// Paints a coloured frame over the inner edge of a widget, right after the widget painted
+// itself. It is no widget of its own, so it cannot take input, cover a neighbour or show up
+// as a control to assistive technology, and it goes wherever the widget goes.
+class target_mark final : public QObject {
+  public:
+    explicit target_mark(QWidget* target) : QObject(target), surface_(surface_of(target)) {
+        surface_->installEventFilter(this);
+        surface_->update();
+    }
+
+    // A scroll area shows its contents on its viewport, which covers all but its border.
+    static QWidget* surface_of(QWidget* target) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(target);
+        return area ? area->viewport() : target;
+    }
+
+    QWidget* surface() const { return surface_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != surface_ || event->type() != QEvent::Paint || painting_) return false;
+        painting_ = true;
+        QCoreApplication::sendEvent(surface_, event);
+        painting_ = false;
+        QPainter painter(surface_);
+        QPen pen(surface_->palette().color(QPalette::Highlight), mark_width);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        const qreal inset = mark_width / 2.0;
+        painter.drawRect(QRectF(surface_->rect()).adjusted(inset, inset, -inset, -inset));
+        return true;
+    }
+
+  private:
+    QPointer<QWidget> surface_;
+    bool painting_ = false;
+};
+
+target_mark* mark_of(const QWidget* target) {
+    for (QObject* child : target->children())
+        if (auto* mark = dynamic_cast<target_mark*>(child)) return mark;
+    return nullptr;
+}
+
+bool above_or_left(const QWidget* a, const QWidget* b) {
+    return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+}
+
+bool left_of(const QWidget* a, const QWidget* b) {
+    return a->x() < b->x();
+}
+
+// A dialog window is a dialog where the window manager is told it is one, else a frame; Qt
+// would describe it as a mere container.
+QAccessibleInterface* describe(const QString&, QObject* object) {
+    auto* window = dynamic_cast<dialog_window*>(object);
+    if (!window) return nullptr;
+    return new QAccessibleWidget(window, window->windowType() == Qt::Dialog ? QAccessible::Dialog
+                                                                            : QAccessible::Window);
+}
+
+} // namespace
 
 void dialog_window::closeEvent(QCloseEvent* event) {
     event->ignore();
@@ -73,6 +147,67 @@ void bitmap_button::paintEvent(QPaintEvent*) {
         focus.rect = rect().adjusted(2, 2, -2, -2);
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
     }
+}
+
+text_view::text_view(QWidget* parent) : QPlainTextEdit(parent) {
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    setFocusPolicy(Qt::NoFocus);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    document()->setDocumentMargin(2);
+}
+
+void text_view::set_text(const QString& text) {
+    if (toPlainText() != text) setPlainText(text);
+    show_end();
+}
+
+void text_view::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    show_end();
+}
+
+void text_view::show_end() {
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void set_marked(QWidget* target, bool marked) {
+    target_mark* mark = mark_of(target);
+    if (marked && !mark) new target_mark(target);
+    if (marked || !mark) return;
+    if (QWidget* surface = mark->surface()) surface->update();
+    delete mark;
+}
+
+bool is_marked(const QWidget* target) {
+    return mark_of(target) != nullptr;
+}
+
+void order_tabs_by_place(QWidget* window) {
+    std::vector<QWidget*> controls;
+    for (QObject* child : window->children()) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (control && !control->isWindow() && (control->focusPolicy() & Qt::TabFocus))
+            controls.push_back(control);
+    }
+    std::ranges::stable_sort(controls, above_or_left);
+    for (auto row = controls.begin(); row != controls.end();) {
+        const int middle = (*row)->y() + (*row)->height() / 2;
+        const auto next_row = std::find_if(std::next(row), controls.end(),
+                                           [middle](const QWidget* w) { return w->y() >= middle; });
+        std::stable_sort(row, next_row, left_of);
+        row = next_row;
+    }
+    for (std::size_t i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(controls[i - 1], controls[i]);
+}
+
+void install_accessibility() {
+    QAccessible::installFactory(describe);
 }
 
 } // namespace win::qt

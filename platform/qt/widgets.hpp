@@ -1,10 +1,13 @@
-// The two widgets the window system needs beyond Qt's own: a top-level dialog window that hands
-// its close box and its Enter/Esc keys to the window system, and a button showing a bitmap.
+// The widgets the window system needs beyond Qt's own: a top-level dialog window that hands its
+// close box and its Enter/Esc keys to the window system, a button showing a bitmap, and the
+// bordered text area; and what controls need to be used without a mouse or without seeing
+// them: their Tab order, a mark on the one an action will change, and what assistive
+// technology is told about them.
 #pragma once
 
 #include <QAbstractButton>
-#include <QMargins>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 #include <functional>
@@ -19,9 +22,6 @@ class dialog_window final : public QWidget {
     std::function<void(int qt_key)> on_key;
     // Called when the window was shown, moved, resized or painted, by anyone.
     std::function<void()> on_geometry;
-
-    // The frame margins the window's client size was last worked out with.
-    QMargins placed_margins;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -47,5 +47,37 @@ class bitmap_button final : public QAbstractButton {
   private:
     QPixmap picture_;
 };
+
+// The bordered text area: a text only the program changes, shown as it is. Lines break at the
+// area's edge, also inside a word too long for a line, and when the text no longer fits, its
+// last lines are shown. Like a static text it takes neither the focus nor the mouse.
+class text_view final : public QPlainTextEdit {
+  public:
+    explicit text_view(QWidget* parent);
+
+    void set_text(const QString& text);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void show_end();
+};
+
+// Draws a coloured frame around `target` (or takes it away). The frame follows the target's
+// place, size and visibility, stays above its neighbours and takes no input.
+void set_marked(QWidget* target, bool marked);
+
+// Returns whether `target` carries the frame of set_marked.
+bool is_marked(const QWidget* target);
+
+// Orders the Tab chain of the controls in `window` as they stand on screen: row by row from
+// the top, left to right in a row. A row is led by the highest control not yet placed; every
+// control whose top edge lies above that one's middle belongs to its row.
+void order_tabs_by_place(QWidget* window);
+
+// Tells assistive technology what a dialog window is: a dialog where the window manager is told
+// so, else a frame. Safe to call again.
+void install_accessibility();
 
 } // namespace win::qt

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/rtl/rtl.hpp"
@@ -9,28 +10,38 @@ namespace {
 
 using detail::live;
 
-// Dialog units of 8 point "MS Sans Serif" as pixels.
-int dlu_x(int units) {
-    return units * 6 / 4;
-}
-int dlu_y(int units) {
-    return units * 13 / 8;
+// Dialog units as pixels, each value converted on its own and rounded down.
+RECT dlu_rect(base_units units, int x, int y, int cx, int cy) {
+    const auto across = [&](int v) { return v * units.x / 4; };
+    const auto down = [&](int v) { return v * units.y / 8; };
+    return {across(x), down(y), across(x) + across(cx), down(y) + down(cy)};
 }
 
-RECT dlu_rect(int x, int y, int cx, int cy) {
-    return {dlu_x(x), dlu_y(y), dlu_x(x) + dlu_x(cx), dlu_y(y) + dlu_y(cy)};
+// The base units of the font `dialog` is drawn in, widened where a static text of its template
+// would not fit its rectangle in that font: the templates were laid out for a font whose texts
+// are narrower for their average character width than most.
+base_units units_of(const window_record& dialog, const dialog_template& t) {
+    driver* d = detail::sys().screen;
+    if (!d) return {};
+    base_units units = d->dialog_base_units(dialog);
+    for (const dialog_item_template& item : t.items)
+        if (item.class_name == "STATIC" && item.cx > 0)
+            units.x = std::max(
+                units.x, (4 * d->static_text_width(dialog, item.text) + item.cx - 1) / item.cx);
+    return units;
 }
 
 // A "BorBtn" of a template keeps the template's size (the dialog is laid out around it); only
 // the run-time ones made with CreateWindow take their picture's size.
-void add_control(HWND dialog, HINSTANCE instance, const dialog_item_template& item) {
+void add_control(HWND dialog, HINSTANCE instance, base_units units,
+                 const dialog_item_template& item) {
     window_record control{.parent = dialog,
                           .instance = instance,
                           .class_name = std::string(item.class_name),
                           .text = std::string(item.text),
                           .style = item.style,
                           .id = item.id,
-                          .rect = dlu_rect(item.x, item.y, item.cx, item.cy),
+                          .rect = dlu_rect(units, item.x, item.y, item.cx, item.cy),
                           .visible = (item.style & WS_VISIBLE) != 0};
     if (control.class_name == "BorBtn" && FindBitmap(instance, 1000 + item.id))
         control.bitmap_id = 1000 + item.id;
@@ -42,17 +53,20 @@ void add_control(HWND dialog, HINSTANCE instance, const dialog_item_template& it
 HWND CreateDialog(HINSTANCE instance, int template_id, HWND owner, DialogProc proc) {
     const dialog_template* t = FindDialogTemplate(instance, template_id);
     if (!t || (owner && !live(owner))) return HWND{};
-    HWND dialog = detail::add_window(
-        window_record{.instance = instance,
-                      .class_name = t->class_name.empty() ? "#32770" : std::string(t->class_name),
-                      .text = std::string(t->caption),
-                      .style = t->style,
-                      .id = template_id,
-                      .rect = dlu_rect(t->x, t->y, t->cx, t->cy),
-                      .proc = proc,
-                      .font_name = std::string(t->font_name),
-                      .font_points = t->font_points});
-    for (const dialog_item_template& item : t->items) add_control(dialog, instance, item);
+    window_record record{.instance = instance,
+                         .class_name =
+                             t->class_name.empty() ? "#32770" : std::string(t->class_name),
+                         .text = std::string(t->caption),
+                         .style = t->style,
+                         .id = template_id,
+                         .rect_is_client = true,
+                         .proc = proc,
+                         .font_name = std::string(t->font_name),
+                         .font_points = t->font_points};
+    const base_units units = units_of(record, *t);
+    record.rect = dlu_rect(units, t->x, t->y, t->cx, t->cy);
+    HWND dialog = detail::add_window(std::move(record));
+    for (const dialog_item_template& item : t->items) add_control(dialog, instance, units, item);
     if (proc) proc(dialog, WM_INITDIALOG, 0, 0);
     if (t->style & WS_VISIBLE) ShowWindow(dialog, SW_SHOW);
     return dialog;

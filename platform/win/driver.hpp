@@ -20,21 +20,38 @@ struct window_record {
     std::string class_name{}; // as created: "BorDlg_Gray", "#32770" (plain dialog), "BUTTON", ...
     std::string text{};
     DWORD style = 0;
-    int id = 0;           // control id; for a dialog, its template number
-    RECT rect{};          // top-level: frame in screen coordinates; child: in parent's client area
-    bool visible = false; // its own WS_VISIBLE, whatever its parent's
-    int check = 0;        // radio buttons
+    int id = 0;  // control id; for a dialog, its template number
+    RECT rect{}; // top-level: frame in screen coordinates; child: in parent's client area
+    // A dialog laid out from its template holds its client area's place and size in `rect`
+    // instead (the frame a window manager adds goes around it), until it is placed by frame.
+    bool rect_is_client = false;
+    bool visible = false;             // its own WS_VISIBLE, whatever its parent's
+    int check = 0;                    // radio buttons
     std::vector<std::string> items{}; // list boxes
     int selection = -1;               // list boxes
     DialogProc proc = nullptr;
     int bitmap_id = 0;       // "BorBtn": the bitmap it shows, 0 for none
+    bool marked = false;     // HighlightWindow
     std::string font_name{}; // dialogs: the template's font
     int font_points = 0;
+};
+
+// A dialog font's average character width and height in pixels: a dialog unit is a quarter of
+// the one across and an eighth of the other down.
+struct base_units {
+    int x = 6; // 8 point "MS Sans Serif", the font the templates were laid out in
+    int y = 13;
 };
 
 class driver {
   public:
     virtual ~driver() = default;
+
+    // The base units of the font `dialog` is drawn in, and the width in pixels of `text` shown
+    // as one of its static texts. The defaults are those of the templates' own font, which
+    // every text fits.
+    virtual base_units dialog_base_units(const window_record&) { return {}; }
+    virtual int static_text_width(const window_record&, std::string_view) { return 0; }
 
     // A window record was created (parents before children) or destroyed (children first; the
     // record can still be found during the call).
@@ -46,6 +63,8 @@ class driver {
     virtual void text_changed(const window_record&) {}
     virtual void check_changed(const window_record&) {}
     virtual void list_changed(const window_record&) {}
+    // The window was marked or unmarked (HighlightWindow).
+    virtual void mark_changed(const window_record&) {}
     // Called before the layer reads what a user may change (edit text, check, selection, a
     // top-level window's frame): a driver that does not push changes updates `record` here.
     virtual void refresh(window_record&) {}

@@ -19,7 +19,8 @@ struct dialog_item_template {
     int x = 0, y = 0, cx = 0, cy = 0;
 };
 
-// A dialog template; place and size in dialog units (x px = dlu * 6 / 4, y px = dlu * 13 / 8).
+// A dialog template; place and size in dialog units (x px = dlu * base x / 4, y px = dlu * base
+// y / 8, with the base units of the font it is drawn in). Its size is the client area's.
 struct dialog_template {
     int id = 0;
     std::string_view class_name; // "BorDlg_Gray", or empty for the plain dialog class
@@ -31,10 +32,12 @@ struct dialog_template {
     std::span<const dialog_item_template> items;
 };
 
-// A bitmap resource: the complete bytes of a BMP file.
+// A bitmap resource: the complete bytes of a BMP file, and what the picture shows in words, for
+// those who cannot see it (a screen reader names a button showing it so).
 struct bitmap_resource {
     int id = 0;
     std::span<const std::uint8_t> bmp;
+    std::string_view description{};
 };
 
 struct module_resources {

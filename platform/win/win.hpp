@@ -34,6 +34,11 @@ BOOL ShowWindow(HWND hwnd, int command);
 // Returns TRUE when the window and all its parents are visible.
 BOOL IsWindowVisible(HWND hwnd);
 
+// Returns TRUE after marking the window on screen (`mark` TRUE) or taking the mark away, so the
+// user sees which window an action will change; FALSE for a dead handle. The mark is only shown:
+// it changes nothing else about the window.
+BOOL HighlightWindow(HWND hwnd, BOOL mark);
+
 // Returns TRUE after moving and/or sizing the window (SWP_NOMOVE, SWP_NOSIZE, ...). A top-level
 // window is placed by its frame rectangle in screen coordinates, a child in its parent's client
 // area.

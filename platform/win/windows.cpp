@@ -48,6 +48,17 @@ void forget_window(HWND hwnd) {
         }
 }
 
+// A dialog laid out from its template grows to hold a control made in it later that reaches
+// past its client area: such controls are placed in pixels, the dialog in dialog units.
+void grow_to_hold(window_record& dialog, const RECT& child) {
+    RECT& r = dialog.rect;
+    const RECT grown{r.left, r.top, std::max(r.right, r.left + child.right),
+                     std::max(r.bottom, r.top + child.bottom)};
+    if (grown == r) return;
+    r = grown;
+    notify(&driver::moved, dialog);
+}
+
 } // namespace
 
 system_state& sys() {
@@ -132,7 +143,10 @@ void user_select(HWND list, int index) {
 }
 
 void user_moved(HWND window, RECT rect) {
-    if (window_record* r = live(window)) r->rect = rect;
+    if (window_record* r = live(window)) {
+        r->rect = rect;
+        r->rect_is_client = false;
+    }
 }
 
 HWND CreateWindow(std::string_view class_name, std::string_view text, DWORD style, int x, int y,
@@ -154,6 +168,8 @@ HWND CreateWindow(std::string_view class_name, std::string_view text, DWORD styl
             record.rect = {x, y, x + size.width, y + size.height};
         }
     }
+    if (window_record* dialog = live(parent); dialog && dialog->rect_is_client)
+        grow_to_hold(*dialog, record.rect);
     return add_window(std::move(record));
 }
 
@@ -185,14 +201,28 @@ BOOL IsWindowVisible(HWND hwnd) {
     return TRUE;
 }
 
+BOOL HighlightWindow(HWND hwnd, BOOL mark) {
+    window_record* r = live(hwnd);
+    if (!r) return FALSE;
+    if (r->marked != (mark != FALSE)) {
+        r->marked = mark != FALSE;
+        notify(&driver::mark_changed, *r);
+    }
+    return TRUE;
+}
+
 BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int width, int height, UINT flags) {
     window_record* r = live(hwnd);
     if (!r) return FALSE;
     RECT& rect = refreshed(*r).rect;
     RECT old = rect;
+    // Placing works on the frame; a size the call leaves alone stays what the record holds.
+    const bool was_client =
+        r->rect_is_client && (flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE);
+    if (was_client) r->rect_is_client = false;
     if (!(flags & SWP_NOMOVE)) rect = {x, y, x + old.right - old.left, y + old.bottom - old.top};
     if (!(flags & SWP_NOSIZE)) rect = {rect.left, rect.top, rect.left + width, rect.top + height};
-    if (rect != old) notify(&driver::moved, *r);
+    if (rect != old || was_client) notify(&driver::moved, *r);
     if ((flags & SWP_SHOWWINDOW) && !r->visible) {
         r->visible = true;
         notify(&driver::shown, *r);

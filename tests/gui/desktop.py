@@ -43,12 +43,16 @@ class Desktop:
     """One X server (and what else was asked for) with the keyboard's tools at hand."""
 
     def __init__(self, program, helper, resources, window_manager=False, clipboard_manager=False,
-                 sound_server=False, server_resets=False):
+                 sound_server=False, server_resets=False, screen="1280x1024",
+                 screen_reader=False):
+        """window_manager: False for none, True for openbox, or the name of one ("icewm")."""
         self.program = program
         self.helper = helper
         self.resources = resources
+        self.screen = screen
         self.want = dict(window_manager=window_manager, clipboard_manager=clipboard_manager,
-                         sound_server=sound_server, server_resets=server_resets)
+                         sound_server=sound_server, server_resets=server_resets,
+                         screen_reader=screen_reader)
         self.processes = []
         self.root = None
         self.env = None
@@ -73,11 +77,13 @@ class Desktop:
         try:
             self._start_x()
             if self.want["window_manager"]:
-                self._start_openbox()
+                self._start_window_manager()
             if self.want["clipboard_manager"]:
                 self.start_clipboard_manager()
             if self.want["sound_server"]:
                 self._start_pulseaudio()
+            if self.want["screen_reader"]:
+                self._start_session_bus()
         except BaseException:
             self.__exit__(None, None, None)
             raise
@@ -95,7 +101,8 @@ class Desktop:
         """Starts a process on this desktop; it is stopped when the desktop is left."""
         kwargs.setdefault("stdout", subprocess.DEVNULL)
         kwargs.setdefault("stderr", subprocess.DEVNULL)
-        process = subprocess.Popen(args, env=self.env, **kwargs)
+        kwargs.setdefault("env", self.env)
+        process = subprocess.Popen(args, **kwargs)
         self.processes.append(process)
         return process
 
@@ -114,8 +121,9 @@ class Desktop:
         # it does not, so that the tools' short connections cannot interfere with a start.
         read_end, write_end = os.pipe()
         resets = [] if self.want["server_resets"] else ["-noreset"]
-        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                    "-nolisten", "tcp", *resets], pass_fds=(write_end,))
+        self.server = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                  self.screen + "x24", "-nolisten", "tcp", *resets],
+                                 pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             number = pipe.readline().strip()
@@ -123,9 +131,11 @@ class Desktop:
             raise AssertionError("Xvfb did not start")
         self.env["DISPLAY"] = ":" + number
 
-    def _start_openbox(self):
-        self.spawn(["openbox", "--sm-disable"])
-        wait_for("openbox", lambda: self._root_property("_NET_SUPPORTING_WM_CHECK"))
+    def _start_window_manager(self):
+        name = self.want["window_manager"]
+        name = "openbox" if name is True else name
+        self.spawn({"openbox": ["openbox", "--sm-disable"]}.get(name, [name]))
+        wait_for(name, lambda: self._root_property("_NET_SUPPORTING_WM_CHECK"))
 
     def start_clipboard_manager(self):
         keeper = self.spawn([self.helper, "keep-clipboard"], stdout=subprocess.PIPE, text=True)
@@ -138,6 +148,20 @@ class Desktop:
                     "--disallow-exit", "--disable-shm", "-L", "module-native-protocol-unix",
                     "-L", "module-null-sink sink_name=vk_null rate=44100 channels=1"])
         wait_for("pulseaudio", lambda: self.run(["pactl", "info"]).returncode == 0)
+
+    def _start_session_bus(self):
+        """A session bus of its own, on which the accessibility bus starts when it is first
+        asked for; the programs started here describe themselves on it."""
+        read_end, write_end = os.pipe()
+        self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                    "--print-address=%d" % write_end], pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            address = pipe.readline().strip()
+        if not address:
+            raise AssertionError("the session bus did not start")
+        self.env.pop("AT_SPI_BUS_ADDRESS", None)
+        self.env.update(DBUS_SESSION_BUS_ADDRESS=address, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
 
     def _root_property(self, name):
         result = self.run(["xprop", "-root", name])
@@ -197,13 +221,24 @@ class Desktop:
         place = dict(re.findall(r"Absolute upper-left ([XY]):\s+(-?\d+)", info))
         return int(place["X"]), int(place["Y"])
 
+    def frame_extents(self, window):
+        """Returns the frame a window manager put around the window: left, right, top, bottom."""
+        extents = re.findall(r"-?\d+", self.run(["xprop", "-id", window,
+                                                 "_NET_FRAME_EXTENTS"]).stdout.split("=")[-1])
+        return tuple(map(int, extents)) if len(extents) == 4 else (0, 0, 0, 0)
+
+    def tree(self, window):
+        """Returns (depth, x, y, width, height) on the screen of the window (depth 0) and of each
+        window inside it that is on screen (a program's controls are windows of their own when
+        it runs with QT_USE_NATIVE_WINDOWS=1)."""
+        out = self.run([self.helper, "tree", window]).stdout
+        return [tuple(map(int, line.split())) for line in out.splitlines()]
+
     def frame_origin(self, window):
         """Returns the screen place of the window's frame: the client's place less the frame
         a window manager put around it."""
         x, y = self.client_origin(window)
-        extents = re.findall(r"-?\d+", self.run(["xprop", "-id", window,
-                                                 "_NET_FRAME_EXTENTS"]).stdout.split("=")[-1])
-        left, _, top, _ = map(int, extents) if len(extents) == 4 else (0, 0, 0, 0)
+        left, _, top, _ = self.frame_extents(window)
         return x - left, y - top
 
     def click(self, x, y):
@@ -225,10 +260,12 @@ class Desktop:
 
     # ---- The keyboard program ------------------------------------------------------------
 
-    def start_keyboard(self, args=()):
-        """Starts the program with `args` in the layouts folder; returns the process."""
+    def start_keyboard(self, env=None, args=()):
+        """Starts the program with `args` in the layouts folder, with `env` added to its
+        environment; returns the process."""
         self.vk_stderr = open(os.path.join(self.root, "vk.stderr"), "w+")
-        self.vk = self.spawn([self.program, *args], cwd=self.layouts, stderr=self.vk_stderr)
+        self.vk = self.spawn([self.program, *args], cwd=self.layouts, stderr=self.vk_stderr,
+                             env=dict(self.env, **(env or {})))
         return self.vk
 
     def vk_errors(self):

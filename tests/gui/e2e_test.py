@@ -5,9 +5,10 @@ read back with xclip as another program would. One scenario per run:
     e2e_test.py PROGRAM HELPER RESOURCES SCENARIO
 
 Scenarios: typing, window-manager, clipboard-manager, sound, no-display, plain-server,
-layout-argument, type-into-focus, type-into-focus-window-manager.
+screen-reader, layout-argument, type-into-focus, type-into-focus-window-manager.
 """
 
+import json
 import os
 import queue
 import signal
@@ -104,11 +105,11 @@ class Typing(KeyboardRun):
         self.copy_and_read(window, b"q")
 
         # The clicked key keeps the focus: Space and Enter press it, Tab and Shift+Tab go to
-        # the next and back ("[b]" follows "[a]"), Esc types nothing.
+        # the next key on screen and back ("[s]" stands right of "[a]"), Esc types nothing.
         self.type_keys(window, "[clear]", "[a]")
         for key in ("space", "Return", "Tab", "space", "shift+Tab", "space", "Escape"):
             d.key(key)
-        self.copy_and_read(window, b"aaaba")
+        self.copy_and_read(window, b"aaasa")
         self.assert_idle("with the keyboard open")
 
         self.assertEqual(d.answer_save(window, save=True,
@@ -235,6 +236,61 @@ class Sound(KeyboardRun):
         self.assertEqual(d.vk_errors(), "")
 
 
+# The accessibility library's Python binding is Debian's, for the system's own interpreter.
+SYSTEM_PYTHON = "/usr/bin/python3"
+ATSPI_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
+
+
+class ScreenReader(KeyboardRun):
+    """What a screen reader finds through AT-SPI, on a session bus of the desktop's own."""
+    desktop_options = dict(screen_reader=True)
+
+    def accessible_tree(self):
+        result = self.desktop.run([SYSTEM_PYTHON, ATSPI_TREE, str(self.desktop.vk.pid)],
+                                  timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return json.loads(result.stdout)
+
+    def tree_with(self, what, check):
+        """Returns the program's accessible tree once check(tree) holds."""
+        found = []
+
+        def holds():
+            found[:] = self.accessible_tree()
+            return check(found)
+        wait_for(what, holds, step=0.5)
+        return found
+
+    @staticmethod
+    def windows(tree):
+        return {(o["role"], o["name"]) for o in tree if o["depth"] == 1}
+
+    def test_controls_are_named_with_their_roles_and_the_text_is_read_as_typed(self):
+        d = self.desktop
+        d.start_keyboard()
+        tree = self.tree_with("the file choice in the accessible tree", lambda t: any(
+            (role, "Select Keyboard to Open..") in self.windows(t) for role in ("dialog", "frame")))
+        self.assertIn(("list", "Key map files"), {(o["role"], o["name"]) for o in tree})
+
+        window = d.open_first_layout()
+        title = "Quillomar Virtual Keyboard - Tarnwick Edition"
+        tree = self.tree_with("the keyboard in the accessible tree",
+                              lambda t: ("frame", title) in self.windows(t))
+        buttons = [o["name"] for o in tree if o["role"] == "push button"]
+        self.assertGreater(len(buttons), 60)
+        self.assertNotIn("", buttons, "an unnamed button")
+        for arrow in ("Right", "Down", "Left", "Up"):
+            self.assertIn(arrow, buttons)
+        radios = sorted(o["name"] for o in tree if o["role"] == "radio button")
+        self.assertEqual(radios, ["Position", "Size"])
+        self.assertNotIn("filler", {role for role, name in self.windows(tree)})
+
+        self.type_keys(window, "[a]", "[b]", "[lshift]", "[3]")
+        self.tree_with("the typed text in the accessible tree", lambda t: any(
+            o["role"] == "text" and o.get("text") == "ab£" for o in t))
+        self.assertEqual(d.answer_save(window, save=False), 0, d.vk_errors())
+
+
 class NoDisplay(unittest.TestCase):
     def test_without_a_display_one_line_says_so_and_the_program_fails(self):
         base = {k: v for k, v in os.environ.items()
@@ -266,6 +322,13 @@ class PlainServer(unittest.TestCase):
 
     def test_thirty_starts_in_a_row_all_show_the_file_choice(self):
         with Desktop(PROGRAM, HELPER, RESOURCES, server_resets=True) as d:
+            # A server that shares its processor with a busy program, as on a loaded machine,
+            # is slow to see a client leave: a connection opened and closed just before Qt's
+            # then makes it reset while Qt connects, and Qt's connection fails.
+            processor = max(os.sched_getaffinity(0))
+            busy = d.spawn([sys.executable, "-c", "while True: pass"])
+            for process in (d.server, busy):
+                os.sched_setaffinity(process.pid, {processor})
             for start in range(30):
                 with self.subTest(start=start):
                     d.start_keyboard()
@@ -350,7 +413,8 @@ if __name__ == "__main__":
     scenario = {"typing": Typing, "window-manager": WindowManager,
                 "clipboard-manager": ClipboardManager, "sound": Sound,
                 "no-display": NoDisplay, "plain-server": PlainServer,
-                "layout-argument": LayoutArgument, "type-into-focus": TypeIntoFocus,
+                "screen-reader": ScreenReader, "layout-argument": LayoutArgument,
+                "type-into-focus": TypeIntoFocus,
                 "type-into-focus-window-manager": TypeIntoFocusWithWindowManager}[sys.argv[4]]
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(scenario)
     result = unittest.TextTestRunner(verbosity=2).run(suite)

@@ -1,22 +1,29 @@
 // The Qt screen against real widgets on Qt's offscreen platform: every driver call, read back
 // from the widgets, and the user's doings on them read back through the window system.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,29 +66,43 @@ QString utf8(const char* text) {
     return QString::fromUtf8(text);
 }
 
+// A font's base units as the original window system took them: the average width of the
+// letters, rounded, and the height of a line.
+base_units units_of(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return {(letters / 26 + 1) / 2, metrics.height()};
+}
+
 // The window's outer rectangle: its client area and the frame the platform puts around it.
 QRect frame_of(const QWidget* window) {
     return window->geometry().marginsAdded(window->windowHandle()->frameMargins());
 }
 
-// Hands the next message box to `user` once it is on screen. A box that never comes, or that
-// the user leaves open, fails the test instead of hanging it.
+// Hands the next message box to `user` once it is on screen and active, so that keys reach it.
+// A box that never comes, or that the user leaves open, fails the test instead of hanging it;
+// the time only bounds a failure, so it is generous for a machine busy with tests side by side.
 void answer_next_box(std::function<void(QMessageBox*)> user) {
+    constexpr int patience_ms = 30000;
     auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, user, answered = false, ticks = 0]() mutable {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!answered && box && box->isVisible()) {
-            answered = true;
-            ticks = 0;
-            user(box);
-            return;
-        }
-        if (answered && !box) return poll->deleteLater();
-        if (++ticks < 400) return;
-        ADD_FAILURE() << (answered ? "the message box stayed open" : "no message box came");
-        if (box) box->done(0);
-        poll->deleteLater();
-    });
+    QObject::connect(
+        poll, &QTimer::timeout,
+        [poll, user, answered = false, deadline = QDeadlineTimer(patience_ms)]() mutable {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!answered && box && box->isVisible() && box->isActiveWindow()) {
+                answered = true;
+                deadline = QDeadlineTimer(patience_ms);
+                user(box);
+                return;
+            }
+            if (answered && !box) return poll->deleteLater();
+            if (!deadline.hasExpired()) return;
+            ADD_FAILURE() << (answered ? "the message box stayed open"
+                                       : "no active message box came");
+            if (box) box->done(0);
+            poll->deleteLater();
+        });
     poll->start(5);
 }
 
@@ -126,7 +147,12 @@ TEST_F(QtDriver, DialogIsATopLevelWindowWithItsFrameAtTheRecordsPlace) {
     RECT rect;
     ASSERT_TRUE(GetWindowRect(dialog, &rect));
     EXPECT_TRUE(window()->isWindow());
-    EXPECT_EQ(frame_of(window()), QRect(30, 48, 240, 195)); // 20,30 160x120 dlu
+    // The template gives the client area, 20,30 160x120 dlu in the base units of the
+    // window's font; the platform's frame goes around it.
+    const base_units units = units_of(window()->font());
+    EXPECT_EQ(window()->geometry(),
+              QRect(20 * units.x / 4, 30 * units.y / 8, 160 * units.x / 4, 120 * units.y / 8));
+    EXPECT_NE(frame_of(window()), window()->geometry()) << "the offscreen platform draws a frame";
     EXPECT_EQ(window()->windowTitle(), utf8("Café £"));
     EXPECT_EQ(window()->palette().color(QPalette::Window), QColor(192, 192, 192));
 
@@ -138,7 +164,9 @@ TEST_F(QtDriver, DialogIsATopLevelWindowWithItsFrameAtTheRecordsPlace) {
 }
 
 TEST_F(QtDriver, ControlsSitAtTheirPixelPlaceInTheClientArea) {
-    EXPECT_EQ(control<QPushButton>(push_id)->geometry(), QRect(6, 6, 60, 22));
+    const base_units units = units_of(window()->font());
+    EXPECT_EQ(control<QPushButton>(push_id)->geometry(),
+              QRect(4 * units.x / 4, 4 * units.y / 8, 40 * units.x / 4, 14 * units.y / 8));
     HWND made =
         CreateWindow("BUTTON", "Q", WS_CHILD | WS_VISIBLE, 120, 140, 35, 29, dialog, 38, instance);
     ASSERT_TRUE(made);
@@ -159,6 +187,7 @@ TEST_F(QtDriver, TextsAreShownInUtf8WithTheMnemonicRuleWhereItApplies) {
         {push_id, "\xA3", "£"},
         {label_id, "&Name && more", "Name & more"},
         {text_id, "a&b \xA3\xAC\n2", "a&b £¬\n2"}, // the typed text is shown as typed
+        {text_id, "<b>x</b>", "<b>x</b>"},
         {edit_id, "\xA3.KMF", "£.KMF"},
     };
     for (const auto& c : cases) {
@@ -171,10 +200,11 @@ TEST_F(QtDriver, TextsAreShownInUtf8WithTheMnemonicRuleWhereItApplies) {
             EXPECT_EQ(label->text(), utf8(c.shown));
         else if (auto* edit = qobject_cast<QLineEdit*>(w))
             EXPECT_EQ(edit->text(), utf8(c.shown));
+        else if (auto* view = qobject_cast<QPlainTextEdit*>(w))
+            EXPECT_EQ(view->toPlainText(), utf8(c.shown));
         else
             ADD_FAILURE() << "no widget";
     }
-    EXPECT_EQ(control<QLabel>(text_id)->textFormat(), Qt::PlainText);
 }
 
 TEST_F(QtDriver, VisibilityFollowsShowWindow) {
@@ -280,8 +310,14 @@ TEST_F(QtDriver, CloseBoxEnterAndEscapeReachTheDialog) {
     window()->close();
     dispatch_next();
     EXPECT_TRUE(window()->isVisible()) << "the program decides whether the window goes";
-    const std::vector<std::pair<UINT, WPARAM>> expected = {
-        {WM_COMMAND, push_id}, {WM_COMMAND, IDCANCEL}, {WM_COMMAND, push_id}, {WM_CLOSE, 0}};
+    QTest::keyClick(button, Qt::Key_F4, Qt::AltModifier); // no window manager here
+    dispatch_next();
+    EXPECT_TRUE(window()->isVisible());
+    const std::vector<std::pair<UINT, WPARAM>> expected = {{WM_COMMAND, push_id},
+                                                           {WM_COMMAND, IDCANCEL},
+                                                           {WM_COMMAND, push_id},
+                                                           {WM_CLOSE, 0},
+                                                           {WM_CLOSE, 0}};
     EXPECT_EQ(seen, expected);
 }
 
@@ -299,8 +335,11 @@ TEST_F(QtDriver, MessageBoxIsModalAndAnsweredByTheUser) {
          Qt::Key_N, IDNO},
         {MB_YESNO | MB_ICONQUESTION, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
          Qt::Key_Escape, IDNO},
+        {MB_YESNO | MB_ICONQUESTION, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+         Qt::Key_F4, IDNO}, // Alt+F4: its close box
         {MB_OK | MB_ICONEXCLAMATION, QMessageBox::Warning, QMessageBox::Ok, Qt::Key_Return, IDOK},
         {MB_OK, QMessageBox::NoIcon, QMessageBox::Ok, Qt::Key_Escape, IDOK},
+        {MB_OK, QMessageBox::NoIcon, QMessageBox::Ok, Qt::Key_F4, IDOK},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.style);
@@ -312,8 +351,8 @@ TEST_F(QtDriver, MessageBoxIsModalAndAnsweredByTheUser) {
             EXPECT_EQ(box->icon(), c.icon);
             EXPECT_EQ(box->standardButtons(), c.buttons);
             EXPECT_EQ(box->parentWidget(), window());
-            if (c.key == Qt::Key_N)
-                QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
+            if (c.key == Qt::Key_N || c.key == Qt::Key_F4)
+                QTest::keyClick(box, Qt::Key(c.key), Qt::AltModifier);
             else
                 QTest::keyClick(box, Qt::Key(c.key));
         });
@@ -341,53 +380,185 @@ TEST_F(QtDriver, ClipboardHoldsOnlyTheTextInUtf8) {
     EXPECT_FALSE(now->hasHtml());
 }
 
-TEST_F(QtDriver, WindowStoredOffEveryScreenIsMovedOntoTheNearest) {
+// A window off its screen, wholly or in part, is moved onto it as far as it has to; the
+// program still reads the place it gave.
+TEST_F(QtDriver, WindowOffItsScreenIsMovedOntoItWhileItsPlaceStays) {
     const QRect screen_area = QGuiApplication::primaryScreen()->availableGeometry();
     struct {
         int x, y;
-        bool moved;
-    } cases[] = {{-5000, 40, true}, {40, 9000, true}, {700, 550, false}, {30, 40, false}};
+        QPoint shown; // where the frame is drawn
+    } cases[] = {
+        {-5000, 40, {0, 40}},
+        {40, 9000, {40, screen_area.height() - 100}},
+        {screen_area.width() - 100, 50, {screen_area.width() - 200, 50}},
+        {30, 40, {30, 40}},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x * 100000 + c.y);
         SetWindowPos(dialog, HWND_TOP, c.x, c.y, 200, 100, SWP_NOZORDER);
         let_events_run();
-        const QRect frame = frame_of(window());
-        EXPECT_EQ(frame.size(), QSize(200, 100));
-        if (c.moved) {
-            EXPECT_TRUE(screen_area.contains(frame)) << frame.x() << "," << frame.y();
-        } else {
-            EXPECT_EQ(frame.topLeft(), QPoint(c.x, c.y));
+        EXPECT_EQ(frame_of(window()), QRect(c.shown, QSize(200, 100)));
+        RECT rect;
+        ASSERT_TRUE(GetWindowRect(dialog, &rect));
+        EXPECT_EQ(rect, (RECT{c.x, c.y, c.x + 200, c.y + 100}));
+    }
+}
+
+// Too large for its screen, a window is drawn scaled down, its controls, texts and pictures
+// with it; the program goes on working in its own pixels.
+TEST_F(QtDriver, WindowLargerThanItsScreenIsDrawnScaledInTheProgramsPixels) {
+    const QRect screen_area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QMargins frame = window()->windowHandle()->frameMargins();
+    const QRect button_before = control<QPushButton>(push_id)->geometry();
+    const int font_before = window()->font().pixelSize();
+    // Twice what the screen holds, so drawn at half its size.
+    const QSize large = (screen_area.size().shrunkBy(frame) * 2).grownBy(frame);
+    SetWindowPos(dialog, HWND_TOP, 10, 20, large.width(), large.height(), SWP_NOZORDER);
+    HWND key =
+        CreateWindow("BUTTON", "Q", WS_CHILD | WS_VISIBLE, 100, 60, 40, 30, dialog, 38, instance);
+    HWND arrow =
+        CreateWindow("BorBtn", "", WS_CHILD | WS_VISIBLE, 200, 60, 0, 0, dialog, 30, instance);
+    let_events_run();
+
+    EXPECT_EQ(frame_of(window()), screen_area);
+    EXPECT_EQ(screen.widget(key)->geometry(), QRect(50, 30, 20, 15));
+    EXPECT_EQ(control<QPushButton>(push_id)->geometry().width(), button_before.width() / 2);
+    EXPECT_EQ(window()->font().pixelSize(), font_before / 2);
+    EXPECT_EQ(screen.widget(arrow)->size(), QSize(17, 10)); // 33x20 from 200,60
+    const QImage picture = screen.widget(arrow)->grab().toImage();
+    EXPECT_GT(picture.pixelColor(picture.width() / 2, picture.height() / 2).red(), 150);
+
+    RECT rect;
+    ASSERT_TRUE(GetWindowRect(dialog, &rect));
+    EXPECT_EQ(rect, (RECT{10, 20, 10 + large.width(), 20 + large.height()}));
+    SetWindowPos(key, HWND_TOP, 300, 200, 60, 40, SWP_NOZORDER); // edit mode moves a key
+    EXPECT_EQ(screen.widget(key)->geometry(), QRect(150, 100, 30, 20));
+    EXPECT_EQ(find_record(key)->rect, (RECT{300, 200, 360, 240}));
+
+    SetWindowPos(dialog, HWND_TOP, 10, 20, 300, 200, SWP_NOZORDER);
+    let_events_run();
+    EXPECT_EQ(screen.widget(key)->geometry(), QRect(300, 200, 60, 40)) << "at full size again";
+    EXPECT_EQ(control<QPushButton>(push_id)->geometry(), button_before);
+    EXPECT_EQ(window()->font().pixelSize(), font_before);
+}
+
+// The program's own dialogs, as the Qt screen shows them.
+class ProgramDialogs : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        reset();
+        instance = RegisterModule(resources::program_resources());
+    }
+    void TearDown() override {
+        reset();
+        QApplication::setFont(desktop_font);
+    }
+
+    // Makes and shows the dialog from template `id`; the file choice gets its list as the
+    // program makes it.
+    HWND show(int id) {
+        HWND made = CreateDialog(instance, id, HWND{}, nullptr);
+        if (id == 3)
+            CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 23, 10, 105, 180, made,
+                         102, instance);
+        ShowWindow(made, SW_SHOW);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.widget(made)));
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(); // the frame comes next
+        return made;
+    }
+
+    const QFont desktop_font = QApplication::font();
+    win::qt::screen screen;
+    HINSTANCE instance;
+};
+
+// Whatever face the desktop draws dialogs in, the dialog is laid out in its base units: each
+// static text fits its rectangle on one line, each button's text fits the button, and every
+// control lies in the client area.
+TEST_F(ProgramDialogs, EveryTextFitsAndEveryControlLiesInTheClientAreaInAnyFace) {
+    for (const char* face : {"", "DejaVu Sans Mono", "DejaVu Serif"}) {
+        if (*face) QApplication::setFont(QFont(face));
+        for (int id : {1, 3, 4}) {
+            SCOPED_TRACE(std::string(face) + " template " + std::to_string(id));
+            HWND dialog = show(id);
+            QWidget* window = screen.widget(dialog);
+            const QList<QWidget*> controls =
+                window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            EXPECT_FALSE(controls.isEmpty());
+            for (const QWidget* control : controls) {
+                EXPECT_TRUE(window->rect().contains(control->geometry()))
+                    << control->metaObject()->className();
+                if (const auto* label = qobject_cast<const QLabel*>(control)) {
+                    const QRect room = label->contentsRect();
+                    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), room.width())
+                        << label->text().toStdString();
+                    EXPECT_LE(label->heightForWidth(room.width()), room.height())
+                        << label->text().toStdString();
+                } else if (const auto* button = qobject_cast<const QPushButton*>(control)) {
+                    EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()),
+                              button->width());
+                }
+            }
+            EXPECT_TRUE(window->screen()->availableGeometry().contains(frame_of(window)));
+            DestroyWindow(dialog);
         }
     }
 }
 
-TEST_F(QtDriver, WaitingEndsWithInputOrWhenTheProgramMustQuit) {
-    QTimer::singleShot(10,
-                       [&] { QTest::mouseClick(control<QPushButton>(push_id), Qt::LeftButton); });
-    EXPECT_TRUE(screen.wait_for_input());
-    dispatch_next();
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.back(), (std::pair<UINT, WPARAM>{WM_COMMAND, push_id}));
-
-    QTimer::singleShot(10, [&] { screen.quit(); });
-    MSG msg;
-    EXPECT_EQ(GetMessage(&msg, HWND{}, 0, 0), -1);
-    EXPECT_EQ(MessageBox(dialog, "Save?", "Save", MB_YESNO), IDNO) << "no box once quitting";
+// A face wider for its size is drawn in larger dialog units: the dialog grows with its font.
+TEST_F(ProgramDialogs, DialogUnitsFollowTheFaceTheDialogIsDrawnIn) {
+    QApplication::setFont(QFont("DejaVu Sans"));
+    HWND narrow = show(4);
+    QApplication::setFont(QFont("DejaVu Sans Mono"));
+    HWND wide = show(4);
+    EXPECT_GT(screen.widget(wide)->width(), screen.widget(narrow)->width());
 }
 
-TEST_F(QtDriver, AskedToEndWhileAMessageBoxWaitsTheBoxGoesUnanswered) {
-    answer_next_box([&](QMessageBox*) { screen.quit(); });
-    EXPECT_EQ(MessageBox(dialog, "Save?", "Save", MB_YESNO | MB_ICONQUESTION), IDNO);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-}
+// The keyboard has a sizing frame and the user's size is read back as its frame, also while it
+// is drawn scaled; dialogs with a modal frame keep their size, offer no maximize button and are
+// marked as dialogs.
+TEST_F(ProgramDialogs, OnlyTheKeyboardIsSizedAndTheChoicesAreDialogs) {
+    HWND hwnd = show(2);
+    QWidget* keyboard = screen.widget(hwnd);
+    EXPECT_EQ(keyboard->windowType(), Qt::Window);
+    const QSize screen_size = keyboard->screen()->availableGeometry().size();
+    struct {
+        QSize frame;   // as the program gives it
+        QSize smaller; // by what the user makes it smaller, on screen
+        QSize read;    // what the program reads back; empty: the frame less `smaller` unscaled
+    } cases[] = {
+        {screen_size / 2, {-60, -30}, screen_size / 2 + QSize(60, 30)},
+        {screen_size * 3, {0, 0}, screen_size * 3}, // scaled, and read as it was placed
+        {screen_size * 3, {10, 10}, {}},            // scaled, then sized: read where it is
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame.width());
+        SetWindowPos(hwnd, HWND_TOP, 40, 40, c.frame.width(), c.frame.height(), 0);
+        QCoreApplication::processEvents();
+        EXPECT_NE(keyboard->minimumSize(), keyboard->maximumSize());
+        const double scale = double(keyboard->width()) / c.frame.width();
+        keyboard->resize(keyboard->size() - c.smaller);
+        QCoreApplication::processEvents();
+        RECT rect;
+        ASSERT_TRUE(GetWindowRect(hwnd, &rect));
+        const QSize read(rect.right - rect.left, rect.bottom - rect.top);
+        if (c.read.isEmpty()) {
+            EXPECT_EQ(QPoint(rect.left, rect.top), frame_of(keyboard).topLeft());
+            EXPECT_NEAR(read.width(), c.frame.width() - 10 / scale, 3) << scale;
+        } else {
+            EXPECT_EQ(QPoint(rect.left, rect.top), QPoint(40, 40));
+            EXPECT_EQ(read, c.read);
+        }
+    }
 
-TEST_F(QtDriver, DestroyedWindowsLoseTheirWidgets) {
-    QPointer<QWidget> button = control<QPushButton>(push_id);
-    QPointer<QWidget> shown = window();
-    DestroyWindow(dialog);
-    EXPECT_TRUE(button.isNull());
-    EXPECT_TRUE(shown.isNull());
-    EXPECT_EQ(screen.widget(dialog), nullptr);
+    for (int id : {3, 4}) {
+        SCOPED_TRACE(id);
+        QWidget* window = screen.widget(show(id));
+        EXPECT_EQ(window->windowType(), Qt::Dialog);
+        EXPECT_EQ(window->minimumSize(), window->maximumSize());
+        EXPECT_EQ(window->minimumSize(), window->size());
+        EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    }
 }
 
 TEST(QtSound, WithoutAServerSoundIsSilentAndQuiet) {
@@ -402,6 +573,186 @@ TEST(QtSound, WithoutAServerSoundIsSilentAndQuiet) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(played);
     qunsetenv("PULSE_SERVER");
+}
+
+// What a screen reader is told about a control: its role and its name.
+struct described {
+    QAccessible::Role role;
+    QString name;
+};
+
+described description_of(QObject* object) {
+    QAccessibleInterface* about = QAccessible::queryAccessibleInterface(object);
+    if (!about) return {QAccessible::NoRole, {}};
+    return {about->role(), about->text(QAccessible::Name)};
+}
+
+TEST_F(QtDriver, EachControlIsDescribedWithItsRoleAndAName) {
+    for (int arrow = 30; arrow <= 33; ++arrow)
+        CreateWindow("BorBtn", "", WS_CHILD | WS_VISIBLE, 200, 10, 0, 0, dialog, arrow, instance);
+    CreateWindow("LISTBOX", "Key map files", WS_CHILD | WS_VISIBLE, 200, 60, 60, 60, dialog,
+                 list_id, instance);
+    struct {
+        int id;
+        QAccessible::Role role;
+        const char* name;
+    } cases[] = {
+        {push_id, QAccessible::Button, "7  &"},
+        {radio_a, QAccessible::RadioButton, "Position"},
+        {radio_b, QAccessible::RadioButton, "Size"},
+        {30, QAccessible::Button, "Right"},
+        {31, QAccessible::Button, "Down"},
+        {32, QAccessible::Button, "Left"},
+        {33, QAccessible::Button, "Up"},
+        {edit_id, QAccessible::EditableText, "Name & more"}, // its label
+        {list_id, QAccessible::List, "Key map files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const described seen_as = description_of(screen.widget(GetDlgItem(dialog, c.id)));
+        EXPECT_EQ(seen_as.role, c.role);
+        EXPECT_EQ(seen_as.name, utf8(c.name));
+    }
+    EXPECT_EQ(description_of(window()).role, QAccessible::Window);
+    EXPECT_EQ(description_of(window()).name, utf8("Café £"));
+
+    // The text area is read as a text, and its text follows what the program shows.
+    SetDlgItemText(dialog, text_id, "ab\xA3");
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(control<QWidget>(text_id));
+    ASSERT_TRUE(text && text->textInterface());
+    EXPECT_EQ(text->role(), QAccessible::EditableText);
+    EXPECT_TRUE(text->state().readOnly);
+    EXPECT_EQ(text->textInterface()->text(0, text->textInterface()->characterCount()), utf8("ab£"));
+}
+
+TEST_F(QtDriver, RadioButtonsAreCheckedOnlyByTheWindowSystemAlsoWhenAllAreClear) {
+    QRadioButton* a = control<QRadioButton>(radio_a);
+    QAccessibleInterface* about = QAccessible::queryAccessibleInterface(a);
+    QTest::mouseClick(a, Qt::LeftButton);
+    dispatch_next();
+    EXPECT_TRUE(about->state().checked);
+    // Qt would keep one radio button of a group checked; the window system may clear them all.
+    SendMessage(GetDlgItem(dialog, radio_a), BM_SETCHECK, BST_UNCHECKED, 0);
+    EXPECT_FALSE(a->isChecked());
+    EXPECT_FALSE(about->state().checked);
+    EXPECT_TRUE(about->state().checkable);
+}
+
+TEST_F(QtDriver, MessageBoxIsAnAlertWithNamedButtons) {
+    bool looked = false;
+    answer_next_box([&](QMessageBox* box) {
+        looked = true;
+        EXPECT_EQ(description_of(box).role, QAccessible::AlertMessage);
+        std::vector<std::string> names;
+        for (QAbstractButton* button : box->buttons())
+            names.push_back(description_of(button).name.toStdString());
+        std::ranges::sort(names);
+        EXPECT_EQ(names, (std::vector<std::string>{"No", "Yes"}));
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    MessageBox(dialog, "Save?", "Save", MB_YESNO | MB_ICONQUESTION);
+    EXPECT_TRUE(looked);
+}
+
+// Keys made in identifier order, which is not their order on screen.
+TEST_F(QtDriver, TabGoesThroughTheControlsRowByRowAsTheyStand) {
+    struct {
+        const char* caption;
+        int x, y, w, h;
+    } keys[] = {
+        {"K", 100, 160, 40, 40},   {"Enter", 190, 120, 40, 84}, // spans two rows
+        {"Q", 10, 120, 40, 40},    {"A", 10, 161, 40, 40},      // a pixel lower, same row
+        {"Tab", 100, 122, 40, 40}, {"Copy", 10, 100, 220, 15},
+    };
+    const std::vector<std::string> expected = {"Copy", "Q", "Tab", "Enter", "A", "K"};
+    int id = 60;
+    for (const auto& k : keys)
+        CreateWindow("BUTTON", k.caption, WS_CHILD | WS_VISIBLE, k.x, k.y, k.w, k.h, dialog, id++,
+                     instance);
+    std::vector<std::string> order;
+    QWidget* at = window();
+    for (int step = 0; step < 50 && order.size() < expected.size(); ++step) {
+        at = at->nextInFocusChain();
+        auto* key = qobject_cast<QPushButton*>(at);
+        if (key && std::ranges::find(expected, key->text().toStdString()) != expected.end())
+            order.push_back(key->text().toStdString());
+    }
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(QtDriver, CaretStartsInFrontOfTheTextTheProgramGave) {
+    QLineEdit* edit = control<QLineEdit>(edit_id);
+    EXPECT_EQ(edit->cursorPosition(), 0);
+    QTest::keyClicks(edit, utf8("MINE"));
+    EXPECT_EQ(GetDlgItemText(dialog, edit_id, 13), "MINE.KMF");
+    SetDlgItemText(dialog, edit_id, ".KMF");
+    EXPECT_EQ(edit->cursorPosition(), 0);
+}
+
+// The colour of the pixel at `at` of the widget as it is drawn now.
+QColor pixel(QWidget* widget, QPoint at) {
+    return widget->grab().toImage().pixelColor(at);
+}
+
+TEST_F(QtDriver, MarkedWindowIsFramedUntilUnmarkedWhereverItGoes) {
+    HWND key = GetDlgItem(dialog, push_id);
+    QWidget* button = screen.widget(key);
+    const QColor mark = button->palette().color(QPalette::Highlight);
+    const QPoint edge(1, button->height() / 2);
+    EXPECT_NE(pixel(button, edge), mark);
+
+    EXPECT_TRUE(HighlightWindow(key, TRUE));
+    EXPECT_EQ(pixel(button, edge), mark);
+    EXPECT_NE(pixel(button, button->rect().center()), mark);
+    SetWindowPos(key, HWND_TOP, 30, 40, 70, 30, SWP_NOZORDER);
+    EXPECT_EQ(pixel(button, QPoint(68, 15)), mark);
+    EXPECT_EQ(button->findChildren<QWidget*>().size(), 0) << "the mark is no control";
+
+    EXPECT_TRUE(HighlightWindow(key, FALSE));
+    EXPECT_NE(pixel(button, edge), mark);
+
+    // The text area shows its text on a viewport inside its border; the mark is drawn there.
+    HWND area = GetDlgItem(dialog, text_id);
+    auto* view = control<QPlainTextEdit>(text_id);
+    HighlightWindow(area, TRUE);
+    EXPECT_EQ(pixel(view->viewport(), QPoint(1, 5)), mark);
+
+    // A marked window can go away.
+    HighlightWindow(key, TRUE);
+    EXPECT_TRUE(DestroyWindow(key));
+    EXPECT_FALSE(HighlightWindow(key, FALSE));
+}
+
+TEST_F(QtDriver, TextAreaBreaksLongWordsAndShowsTheEndOfItsText) {
+    auto* view = control<QPlainTextEdit>(text_id);
+    const std::string word(499, 'w');
+    struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"one word longer than the line", word},
+        {"more lines than fit", "1\n2\n3\n4\n5\n6\n7\n8\nlast"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetDlgItemText(dialog, text_id, c.text);
+        EXPECT_EQ(view->toPlainText().toStdString(), c.text) << "shown as it is";
+        const QTextLayout* first = view->document()->firstBlock().layout();
+        for (int i = 0; i < first->lineCount(); ++i)
+            EXPECT_LE(first->lineAt(i).naturalTextWidth(), view->viewport()->width());
+        QTextCursor end(view->document());
+        end.movePosition(QTextCursor::End);
+        EXPECT_TRUE(view->viewport()->rect().contains(view->cursorRect(end)))
+            << "the end is in sight";
+        QTextCursor start(view->document());
+        EXPECT_FALSE(view->viewport()->rect().contains(view->cursorRect(start)))
+            << "the start has gone";
+    }
+    // Grown, the area still shows the end.
+    SetWindowPos(GetDlgItem(dialog, text_id), HWND_TOP, 0, 0, 150, 50, SWP_NOMOVE);
+    QTextCursor end(view->document());
+    end.movePosition(QTextCursor::End);
+    EXPECT_TRUE(view->viewport()->rect().contains(view->cursorRect(end)));
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 //   x11_helper close WINDOW     sends WINDOW the close request its close box would send;
 //   x11_helper keep-clipboard   runs a clipboard manager: when a program that owns the
 //                               clipboard exits, the text is taken over and served from here;
+//   x11_helper tree WINDOW      prints "depth x y width height" on the screen of WINDOW (depth
+//                               0) and of each window inside it that is on screen, one a line;
+//   x11_helper grab-free        ends with 0 when no program holds the pointer or the keyboard
+//                               (a window manager does while the user moves or sizes a window);
 //   x11_helper hold-focus       maps a window of its own and gives it the input focus, prints
 //                               its id, then for each key press other than a modifier the
 //                               keysym it types (as Xlib names it, Shift applied), and
@@ -36,6 +40,32 @@ int close_window(Display* display, Window window) {
     XSendEvent(display, window, False, NoEventMask, &event);
     XCloseDisplay(display);
     return 0;
+}
+
+void print_tree(Display* display, Window window, int depth = 0) {
+    XWindowAttributes seen;
+    if (!XGetWindowAttributes(display, window, &seen) || seen.map_state != IsViewable) return;
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display, window, seen.root, 0, 0, &x, &y, &child);
+    std::printf("%d %d %d %d %d\n", depth, x, y, seen.width, seen.height);
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return;
+    for (unsigned int i = 0; i < count; ++i) print_tree(display, children[i], depth + 1);
+    if (children) XFree(children);
+}
+
+int grab_free(Display* display) {
+    const Window root = DefaultRootWindow(display);
+    const int pointer = XGrabPointer(display, root, False, 0, GrabModeAsync, GrabModeAsync, None,
+                                     None, CurrentTime);
+    if (pointer == GrabSuccess) XUngrabPointer(display, CurrentTime);
+    const int keyboard =
+        XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (keyboard == GrabSuccess) XUngrabKeyboard(display, CurrentTime);
+    XCloseDisplay(display);
+    return pointer == GrabSuccess && keyboard == GrabSuccess ? 0 : 1;
 }
 
 void reply(Display* display, const XSelectionRequestEvent& request, Atom property) {
@@ -169,7 +199,15 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "close") == 0)
         return close_window(display, std::strtoul(argv[2], nullptr, 0));
     if (argc == 2 && std::strcmp(argv[1], "keep-clipboard") == 0) return keep_clipboard(display);
+    if (argc == 3 && std::strcmp(argv[1], "tree") == 0) {
+        print_tree(display, std::strtoul(argv[2], nullptr, 0));
+        XCloseDisplay(display);
+        return 0;
+    }
     if (argc == 2 && std::strcmp(argv[1], "hold-focus") == 0) return hold_focus(display);
-    std::fputs("usage: x11_helper close WINDOW | keep-clipboard | hold-focus\n", stderr);
+    if (argc == 2 && std::strcmp(argv[1], "grab-free") == 0) return grab_free(display);
+    std::fputs(
+        "usage: x11_helper close WINDOW | keep-clipboard | tree WINDOW | hold-focus | grab-free\n",
+        stderr);
     return 2;
 }

@@ -267,4 +267,34 @@ TEST_F(Edit, hiding_the_group_is_saved) {
     EXPECT_EQ(bytes_of(folder() / "SHOWN.KMF"), bytes_of(default_layout()));
 }
 
+// The target is marked on screen from its choice until "Edit" is clicked again; the group as a
+// whole. The mark is not part of the layout.
+TEST_F(Edit, chosen_target_is_marked_until_the_next_choice) {
+    open("SHOWN.KMF")
+        .click(vk::dialog_keyboard, vk::id_edit)
+        .answer(win::IDOK)
+        .click(vk::dialog_keyboard, 38)
+        .click(vk::dialog_keyboard, vk::id_edit)
+        .answer(win::IDOK)
+        .click(vk::dialog_keyboard, vk::id_edit) // the group
+        .click(vk::dialog_keyboard, vk::id_edit)
+        .click(vk::dialog_keyboard, vk::id_clear);
+    close_keyboard(win::IDYES);
+    run();
+    using event = win::memory::window_event;
+    std::vector<std::pair<event::kind, int>> marks;
+    for (const event& e : screen().log)
+        if (e.what == event::marked || e.what == event::unmarked) marks.emplace_back(e.what, e.id);
+    std::vector<std::pair<event::kind, int>> expected = {{event::marked, 38},
+                                                         {event::unmarked, 38}};
+    for (event::kind what : {event::marked, event::unmarked})
+        for (int id : {vk::id_down, vk::id_up, vk::id_left, vk::id_right, vk::id_edit,
+                       vk::id_position, vk::id_size})
+            expected.emplace_back(what, id);
+    expected.emplace_back(event::marked, vk::id_clear);
+    EXPECT_EQ(marks, expected);
+    EXPECT_EQ(bytes_of(folder() / "SHOWN.KMF"),
+              default_with("initial_state=HIDE", "initial_state=SHOW"));
+}
+
 } // namespace

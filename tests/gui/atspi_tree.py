@@ -1,0 +1,46 @@
+#!/usr/bin/python3
+"""Prints, as a screen reader finds it through AT-SPI, the tree of accessible objects of the
+program whose process id is given: one JSON list of {"depth", "role", "name", "text"} in tree
+order (depth 0 is the program itself; "text" only for objects with a text). Prints an empty
+list while the program is not (yet) known to the accessibility registry.
+
+    atspi_tree.py PID
+
+Needs the session bus of the program's desktop in DBUS_SESSION_BUS_ADDRESS and Debian's
+gir1.2-atspi-2.0 with python3-gi, which serve the system's own interpreter.
+"""
+
+import json
+import sys
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+
+def walk(node, depth, out):
+    entry = {"depth": depth, "role": node.get_role_name(), "name": node.get_name() or ""}
+    text = node.get_text_iface()
+    if text is not None:
+        entry["text"] = Atspi.Text.get_text(text, 0, Atspi.Text.get_character_count(text))
+    out.append(entry)
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            walk(child, depth + 1, out)
+
+
+def main():
+    pid = int(sys.argv[1])
+    desktop = Atspi.get_desktop(0)
+    out = []
+    for i in range(desktop.get_child_count()):
+        program = desktop.get_child_at_index(i)
+        if program is not None and program.get_process_id() == pid:
+            walk(program, 0, out)
+    print(json.dumps(out))
+
+
+if __name__ == "__main__":
+    main()
