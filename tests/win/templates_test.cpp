@@ -56,6 +56,24 @@ TEST_F(Templates, FileChoiceAndNewFileDialogsInPixels) {
     EXPECT_EQ(screen.control(4, 101)->style & WS_BORDER, WS_BORDER);
 }
 
+// A template gives the client area; this screen draws no frame, so the record holds it as
+// it is. A control made later that reaches past it widens a dialog still laid out from its
+// template (the file list of 3 is 128 pixels wide there, the dialog 124); one the program
+// placed by its frame keeps its size.
+TEST_F(Templates, ControlsMadeLaterFitTheirTemplateDialog) {
+    HWND choice = CreateDialog(instance, 3, HWND{}, nullptr);
+    HWND keyboard = CreateDialog(instance, 2, HWND{}, nullptr);
+    ASSERT_TRUE(choice && keyboard);
+    EXPECT_TRUE(find_record(choice)->rect_is_client);
+    SetWindowPos(keyboard, HWND_TOP, 40, 40, 100, 80, 0);
+    EXPECT_FALSE(find_record(keyboard)->rect_is_client) << "placed by its frame";
+    for (HWND dialog : {choice, keyboard})
+        ASSERT_TRUE(CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 23, 10, 105,
+                                 180, dialog, 102, instance));
+    EXPECT_EQ(find_record(choice)->rect, (RECT{229, 134, 229 + 128, 382}));
+    EXPECT_EQ(find_record(keyboard)->rect, (RECT{40, 40, 140, 120}));
+}
+
 TEST_F(Templates, KeyboardLoadingAndSplashWindows) {
     for (int id : {1, 2, 987}) ASSERT_TRUE(CreateDialog(instance, id, HWND{}, nullptr));
     const window_record* keyboard = screen.control(2, 0);
