@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -126,8 +127,8 @@ Qt::WindowFlags window_flags(const window_record& record) {
 // not there.
 QFont dialog_font(const window_record& record, double scale = 1) {
     QFont font = QApplication::font();
-    const int pixels = record.font_points > 0 ? (record.font_points * 4 + 2) / 3
-                                              : QFontMetrics(font).height() * 3 / 4;
+    const int pixels =
+        record.font_points > 0 ? (record.font_points * 4 + 2) / 3 : QFontInfo(font).pixelSize();
     font.setPixelSize(std::max(1, static_cast<int>(pixels * scale)));
     return font;
 }
