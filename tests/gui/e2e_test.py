@@ -329,9 +329,18 @@ class PlainServer(unittest.TestCase):
             busy = d.spawn([sys.executable, "-c", "while True: pass"])
             for process in (d.server, busy):
                 os.sched_setaffinity(process.pid, {processor})
+            sound = d.layout_path("KEYHIT.WAV")
             for start in range(30):
                 with self.subTest(start=start):
+                    if os.path.exists(sound):
+                        os.remove(sound)
                     d.start_keyboard()
+                    # The program puts the click sound back once Qt has connected. The tools
+                    # connect only then, so none of them can be the last client to leave while
+                    # the keyboard's connection is still being set up.
+                    wait_for("the keyboard to connect",
+                             lambda: os.path.exists(sound) or d.vk.poll() is not None)
+                    self.assertIsNone(d.vk.poll(), d.vk_errors())
                     d.find_window("Select Keyboard to Open..")
                     d.vk.send_signal(signal.SIGTERM)
                     wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
