@@ -34,8 +34,8 @@ std::string get_variable_of_label_in_section_of_string(std::string_view string2,
 // Returns the value behind the first `label` after the first `section`, up to the next
 // `end[0]`; empty when either is absent.
 std::string get_variable_of_label_in_section_with_end_char_of_strin(std::string_view string2,
-                                                                   std::string_view section,
-                                                                   std::string_view label,
-                                                                   std::string_view end);
+                                                                    std::string_view section,
+                                                                    std::string_view label,
+                                                                    std::string_view end);
 
 } // namespace mox

@@ -86,8 +86,14 @@ class line_index {
     std::vector<std::size_t> feeds_;
 };
 
+// Built by appends: GCC 12 wrongly warns of overlapping copies for the concatenation at -O3.
 std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    std::string result;
+    result.reserve(text.size() + 2);
+    result += '"';
+    result += text;
+    result += '"';
+    return result;
 }
 
 // How a value reads as a number, beside what char_to_int makes of it.
