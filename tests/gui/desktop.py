@@ -135,7 +135,11 @@ class Desktop:
         name = self.want["window_manager"]
         name = "openbox" if name is True else name
         self.spawn({"openbox": ["openbox", "--sm-disable"]}.get(name, [name]))
+        # A manager announces itself before it is done starting, and a window mapped until then
+        # can stay unmapped for good: the desktop is ready once the manager frames a window.
         wait_for(name, lambda: self._root_property("_NET_SUPPORTING_WM_CHECK"))
+        if self.run([self.helper, "framed"]).returncode != 0:
+            raise AssertionError(name + " put no frame around a window")
 
     def start_clipboard_manager(self):
         keeper = self.spawn([self.helper, "keep-clipboard"], stdout=subprocess.PIPE, text=True)
@@ -186,29 +190,66 @@ class Desktop:
                                 env=self.env, capture_output=True, timeout=10)
         return result.stdout if result.returncode == 0 else None
 
-    def find_window(self, title, timeout=30.0, prefix=False):
-        """Returns the id of the visible window titled `title` (or starting with it)."""
+    def find_window(self, title, timeout=30.0, prefix=False, place=None):
+        """Returns the id of the visible window titled `title` (or starting with it) once it
+        stands in place: framed by the window manager if one runs, and with that frame wholly on
+        the work area, where the program moves a framed window. With `place`, a function giving
+        the place (x, y) the program gives the frame, also once the frame stands there or as near
+        as the work area lets it: until its frame is known, the program places the client area."""
         pattern = "^%s%s" % (re.escape(title), "" if prefix else "$")
         search = ["xdotool", "search", "--onlyvisible", "--name", pattern]
+        window = None
         try:
             window = wait_for("window " + title, lambda: self.run(search).stdout.split(),
                               timeout)[0]
-            self._wait_until_still(window)
+            if self.want["window_manager"]:
+                wait_for("the window manager to frame " + title,
+                         lambda: self.frame_extents(window, None), timeout)
+            given = place and place()
+            wait_for("window %s in place" % title, lambda: self._in_place(window, given),
+                     timeout)
             return window
         except AssertionError as error:
-            raise AssertionError("%s; windows: %s; program: %s %s" % (
-                error, self.window_titles(), "ended with %s" % self.vk.returncode
-                if self.vk and self.vk.poll() is not None else "running", self.vk_errors()))
+            frame = "its frame: %s in the work area %s; " % (
+                self.frame_rect(window), self.work_area()) if window else ""
+            program = "ended with %s" % self.vk.returncode if self.vk and \
+                self.vk.poll() is not None else "running"
+            raise AssertionError("%s; %swindows: %s; program: %s %s" % (
+                error, frame, self.window_titles(), program, self.vk_errors()))
 
-    def _wait_until_still(self, window):
-        """A window manager frames a new window, after which the program moves it into place."""
-        places = []
+    def _in_place(self, window, place):
+        frame = self.frame_rect(window)
+        if not frame:
+            return False
+        x, y, w, h = frame
+        left, top, width, height = self.work_area()
+        if not (left <= x and top <= y and x + w <= left + width and y + h <= top + height):
+            return False
+        if place is None:
+            return True
+        # Qt's scale factor multiplies the program's pixels; its frame, known in whole screen
+        # pixels, is a fraction of one of its own at a scale above 1.
+        scale = float(self.vk_env.get("QT_SCALE_FACTOR", "1"))
+        want = (min(max(round(place[0] * scale), left), left + width - w),
+                min(max(round(place[1] * scale), top), top + height - h))
+        return abs(x - want[0]) < scale and abs(y - want[1]) < scale
 
-        def still():
-            places.append(self.client_origin(window))
-            return len(places) >= 4 and len(set(places[-4:])) == 1
+    def work_area(self):
+        """Returns the part of the screen windows are placed on: x, y, width, height."""
+        area = re.findall(r"\d+", self.run(["xprop", "-root", "_NET_WORKAREA"]).stdout
+                          .partition("=")[2])
+        if len(area) >= 4:
+            return tuple(map(int, area[:4]))
+        return (0, 0) + tuple(map(int, self.screen.split("x")))
 
-        wait_for("window %s to stay in place" % window, still, step=0.05)
+    def find_keyboard(self, layout="DEFAULT.KMF"):
+        """Returns the keyboard window showing `layout` of the layouts folder once its frame
+        stands where the layout places it."""
+        def place():
+            with open(self.layout_path(layout), "rb") as f:
+                main = parse_kmf(f.read())["[main]"]
+            return int(main["x"]), int(main["y"])
+        return self.find_window("Quillomar Virtual Keyboard", prefix=True, place=place)
 
     def window_titles(self):
         found = self.run(["xdotool", "search", "--name", "."]).stdout.split()
@@ -221,11 +262,22 @@ class Desktop:
         place = dict(re.findall(r"Absolute upper-left ([XY]):\s+(-?\d+)", info))
         return int(place["X"]), int(place["Y"])
 
-    def frame_extents(self, window):
-        """Returns the frame a window manager put around the window: left, right, top, bottom."""
+    def frame_extents(self, window, unframed=(0, 0, 0, 0)):
+        """Returns the frame a window manager put around the window: left, right, top, bottom;
+        `unframed` for a window without one."""
         extents = re.findall(r"-?\d+", self.run(["xprop", "-id", window,
-                                                 "_NET_FRAME_EXTENTS"]).stdout.split("=")[-1])
-        return tuple(map(int, extents)) if len(extents) == 4 else (0, 0, 0, 0)
+                                                 "_NET_FRAME_EXTENTS"]).stdout.partition("=")[2])
+        return tuple(map(int, extents)) if len(extents) == 4 else unframed
+
+    def frame_rect(self, window):
+        """Returns the window's frame on the screen: x, y, width, height; None while the
+        window is not on screen."""
+        tree = self.tree(window)
+        if not tree:
+            return None
+        _, x, y, w, h = tree[0]
+        left, right, top, bottom = self.frame_extents(window)
+        return x - left, y - top, w + left + right, h + top + bottom
 
     def tree(self, window):
         """Returns (depth, x, y, width, height) on the screen of the window (depth 0) and of each
@@ -233,13 +285,6 @@ class Desktop:
         it runs with QT_USE_NATIVE_WINDOWS=1)."""
         out = self.run([self.helper, "tree", window]).stdout
         return [tuple(map(int, line.split())) for line in out.splitlines()]
-
-    def frame_origin(self, window):
-        """Returns the screen place of the window's frame: the client's place less the frame
-        a window manager put around it."""
-        x, y = self.client_origin(window)
-        left, _, top, _ = self.frame_extents(window)
-        return x - left, y - top
 
     def click(self, x, y):
         # No --sync: it waits forever when the pointer is already there. The server takes the
@@ -264,8 +309,9 @@ class Desktop:
         """Starts the program with `args` in the layouts folder, with `env` added to its
         environment; returns the process."""
         self.vk_stderr = open(os.path.join(self.root, "vk.stderr"), "w+")
+        self.vk_env = dict(self.env, **(env or {}))
         self.vk = self.spawn([self.program, *args], cwd=self.layouts, stderr=self.vk_stderr,
-                             env=dict(self.env, **(env or {})))
+                             env=self.vk_env)
         return self.vk
 
     def vk_errors(self):
@@ -281,7 +327,7 @@ class Desktop:
         x, y = self.client_origin(chooser)
         self.click(x + 23 + 30, y + 10 + 8)   # the list box's first entry
         self.click(x + 4 * 6 // 4 + 27, y + 121 * 13 // 8 + 20)   # "Open"
-        return self.find_window("Quillomar Virtual Keyboard", prefix=True)
+        return self.find_keyboard()
 
     def click_key(self, window, layout, section):
         """Clicks the middle of the key stored under `section` (e.g. "[a]") of `layout`."""

@@ -61,7 +61,7 @@ class Desktops(unittest.TestCase):
         x, y, w, _ = listed
         self.desktop.click(x + w // 3, y + 8 * SCALE)   # the first entry
         self.click(opening)
-        return self.desktop.find_window("Quillomar Virtual Keyboard", prefix=True)
+        return self.desktop.find_keyboard()
 
     def new_layout(self, chooser):
         """Presses "New" in the file choice; returns the "Save File" window."""
@@ -180,7 +180,7 @@ class Desktops(unittest.TestCase):
                         window = reach(self.start())
                         if name != "the keyboard":
                             self.close(window, how)
-                            window = d.find_window("Quillomar Virtual Keyboard", prefix=True)
+                            window = d.find_keyboard()
                         self.close(window, how)
                         self.close(d.find_window("Save"), how)
                         self.assertEqual(self.ended(), 0, d.vk_errors())

@@ -6,6 +6,8 @@
 //                               0) and of each window inside it that is on screen, one a line;
 //   x11_helper grab-free        ends with 0 when no program holds the pointer or the keyboard
 //                               (a window manager does while the user moves or sizes a window);
+//   x11_helper framed           maps a window of its own and ends with 0 once the window manager
+//                               has put its frame around it: the manager is then past its start;
 //   x11_helper hold-focus       maps a window of its own and gives it the input focus, prints
 //                               its id, then for each key press other than a modifier the
 //                               keysym it types (as Xlib names it, Shift applied), and
@@ -151,6 +153,40 @@ int keep_clipboard(Display* display) {
     }
 }
 
+// Maps the window, asking again until it is on screen: a window manager that is still starting
+// can miss a map request. The window must have StructureNotifyMask selected.
+void map_until_shown(Display* display, Window window) {
+    for (XEvent mapped; !XCheckTypedWindowEvent(display, window, MapNotify, &mapped);) {
+        XMapWindow(display, window);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+int framed(Display* display) {
+    const Window own =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0);
+    const Atom extents = atom(display, "_NET_FRAME_EXTENTS");
+    XSelectInput(display, own, StructureNotifyMask | PropertyChangeMask);
+    map_until_shown(display, own);
+    for (;;) {
+        Atom type;
+        int format;
+        unsigned long count, left;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, own, extents, 0, 4, False, XA_CARDINAL, &type, &format,
+                               &count, &left, &data) == Success &&
+            data) {
+            XFree(data);
+            if (count == 4) break;
+        }
+        XEvent changed;
+        XWindowEvent(display, own, PropertyChangeMask, &changed);
+    }
+    XCloseDisplay(display);
+    return 0;
+}
+
 // A typing test's receiver: a program that has the focus and reads the key map afresh whenever
 // it changes, as programs do, so that a symbol lent to a spare key code arrives as that symbol.
 int hold_focus(Display* display) {
@@ -158,12 +194,7 @@ int hold_focus(Display* display) {
         XCreateSimpleWindow(display, DefaultRootWindow(display), 600, 600, 200, 100, 0, 0, 0);
     XStoreName(display, own, "focus holder");
     XSelectInput(display, own, KeyPressMask | FocusChangeMask | StructureNotifyMask);
-    // A window manager that is still starting can miss a map request: it is asked again.
-    for (XEvent mapped; !XCheckTypedWindowEvent(display, own, MapNotify, &mapped);) {
-        XMapWindow(display, own);
-        XSync(display, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    map_until_shown(display, own);
     XSetInputFocus(display, own, RevertToParent, CurrentTime);
     XSync(display, False);
     std::printf("0x%lx\n", own);
@@ -206,8 +237,9 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && std::strcmp(argv[1], "hold-focus") == 0) return hold_focus(display);
     if (argc == 2 && std::strcmp(argv[1], "grab-free") == 0) return grab_free(display);
-    std::fputs(
-        "usage: x11_helper close WINDOW | keep-clipboard | tree WINDOW | hold-focus | grab-free\n",
-        stderr);
+    if (argc == 2 && std::strcmp(argv[1], "framed") == 0) return framed(display);
+    std::fputs("usage: x11_helper close WINDOW | keep-clipboard | tree WINDOW | hold-focus | "
+               "grab-free | framed\n",
+               stderr);
     return 2;
 }
