@@ -1,5 +1,6 @@
 // The program: chooses the display, sets up Qt, installs the real screen and runs the keyboard.
 // The keyboard itself knows nothing of Qt.
+#include <QAccessible>
 #include <QApplication>
 #include <QSocketNotifier>
 
@@ -155,9 +156,9 @@ int main(int argc, char** argv) {
     if (!choose_platform()) return 1;
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
-    // The font configuration is read while Qt connects to the display; Qt finds it read when
-    // it first needs a font.
-    const std::jthread fonts(FcInit);
+    // The font configuration is read while Qt connects to the display and the accessibility
+    // bridge connects to the session bus.
+    std::jthread fonts(FcInit);
     const QtMessageHandler previous = qInstallMessageHandler(quiet_start_up);
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);
@@ -167,6 +168,10 @@ int main(int argc, char** argv) {
 
     seed_current_folder();
     win::qt::screen screen;
+    // The bridge is made when first asked for, and waits for the bus to answer.
+    QAccessible::isActive();
+    // Qt would read the configuration again from the start if it found it still being read.
+    fonts.join();
     screen.sound().preload(fs::absolute(rtl::host_path("KEYHIT.WAV")).string());
     const std::unique_ptr<QSocketNotifier> quitter = quit_on_signals(screen);
     const win::HINSTANCE instance = win::RegisterModule(resources::program_resources());

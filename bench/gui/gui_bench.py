@@ -11,8 +11,10 @@ too when installed (apt-get install xvkbd matchbox-keyboard).
 
 All starts are interleaved, RUNS rounds (25 unless told) after one to warm up, under Xvfb
 without a window manager, each program with its own session bus. A start is timed from spawn
-to the server's MapNotify of the first window; for this keyboard also to the keyboard window
-when the file list is closed at once (closing it opens DEFAULT.KMF). Then, per keyboard program:
+to the server's MapNotify of the first window, and to the first drawing into it the server
+reports (what the user sees first is the window drawn, not just mapped); for this keyboard also
+to the keyboard window when the file list is closed at once (closing it opens DEFAULT.KMF).
+Then, per keyboard program:
 key click to the first sound sample at a PulseAudio null sink's monitor (the first click of the
 run on its own), processor time per key click, "Copy Text" to another program's paste (xclip),
 and processor use while idle. Medians throughout.
@@ -245,16 +247,21 @@ def main():
 
         print("Start, %d interleaved warm runs each (medians):\n" % runs)
         base = starts.get("matchbox-keyboard", {}).get("first")
+        base_paint = starts.get("matchbox-keyboard", {}).get("first_paint")
         rows = []
         for name, _, _ in programs:
             r = starts[name]
-            shown = statistics.median(r["second" if "second" in r else "first"])
+            window = "second" if "second" in r else "first"
+            shown = statistics.median(r[window])
+            painted = statistics.median(r[window + "_paint"])
             rows.append([name, "%.1f" % shown,
                          "%.2fx" % (shown / statistics.median(base)) if base else "",
+                         "%.1f" % painted,
+                         "%.2fx" % (painted / statistics.median(base_paint)) if base else "",
                          "%.1f" % statistics.median(r["cpu_ms"]),
                          "%.1f" % (statistics.median(r["peak_kib"]) / 1024)])
-        table(rows, ["program", "window on screen (ms)", "x matchbox-keyboard",
-                     "cpu to there (ms)", "peak RSS (MiB)"])
+        table(rows, ["program", "window on screen (ms)", "x matchbox-keyboard", "drawn (ms)",
+                     "x matchbox-keyboard", "cpu to there (ms)", "peak RSS (MiB)"])
 
         recording = Recording(d, "vk_null")
         floor = sink_floor(d, recording)

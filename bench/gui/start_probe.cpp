@@ -3,27 +3,34 @@
 //   start_probe [--close-first] [--settle MS] PROGRAM [ARGUMENTS...]
 //
 // starts PROGRAM and prints, in milliseconds from just before the start, when the server
-// reported the first top-level window mapped ("first=") and, with --close-first, when the next
-// one was mapped after the first was sent the close request its close box would send
-// ("second="). MS milliseconds after that (200 unless told) it prints the program's peak
-// resident memory in KiB ("peak_kib=") and the processor time all its threads used so far in
-// milliseconds ("cpu_ms="), then ends the program. Fails when no window comes within 10 s.
-// Only meaningful on an X server without a window manager, where top-level windows are the
-// root window's children.
-#include <X11/Xlib.h>
+// reported the first top-level window mapped ("first=") and when something was first drawn into
+// it ("first_paint="); with --close-first also when the next one was mapped after the first was
+// sent the close request its close box would send ("second=", "second_paint="). MS milliseconds
+// after that (200 unless told) it prints the program's peak resident memory in KiB
+// ("peak_kib=") and the processor time all its threads used so far in milliseconds ("cpu_ms="),
+// then ends the program. Fails when no window comes, or is not drawn, within 10 s. Only
+// meaningful on an X server without a window manager, where top-level windows are the root
+// window's children. Drawing is seen through the DAMAGE extension on the root window, which
+// reports what is drawn into any window on it; a program's windows are drawn by the program
+// alone (they have no background the server fills in).
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <string>
 
 extern char** environ;
@@ -36,39 +43,161 @@ double now_ms() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// Returns the next top-level window mapped, or None when `deadline` passed or the program
-// ended first.
-Window next_map(Display* display, pid_t child, double deadline) {
-    const Window root = DefaultRootWindow(display);
-    for (;;) {
-        while (XPending(display)) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == MapNotify && event.xmap.event == root) return event.xmap.window;
-        }
-        siginfo_t ended{};
-        // Only looked at: the program is reaped once, by end().
-        if (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            ended.si_pid == child)
-            return None;
-        const double left = deadline - now_ms();
-        if (left <= 0) return None;
-        pollfd wait{ConnectionNumber(display), POLLIN, 0};
-        poll(&wait, 1, static_cast<int>(left < 50 ? left + 1 : 50));
-    }
+struct freed {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using reply = std::unique_ptr<T, freed>;
+
+xcb_extension_t damage_extension = {"DAMAGE", 0};
+
+// The DAMAGE extension's own requests and event, as its protocol lays them out.
+struct damage_query_version {
+    std::uint8_t major = 0, minor = 0;
+    std::uint16_t length = 0;
+    std::uint32_t client_major = 1, client_minor = 1;
+};
+struct damage_create {
+    std::uint8_t major = 0, minor = 1;
+    std::uint16_t length = 0;
+    std::uint32_t damage = 0, drawable = 0;
+    std::uint8_t level = 0; // every rectangle drawn, as it is drawn
+    std::uint8_t pad[3] = {};
+};
+struct damage_notify {
+    std::uint8_t response_type, level;
+    std::uint16_t sequence;
+    std::uint32_t drawable, damage, timestamp;
+    xcb_rectangle_t area, geometry;
+};
+
+// xcb needs two vector entries in front of a request's own for its header.
+unsigned send(xcb_connection_t* c, void* request, std::size_t size, std::uint8_t minor,
+              bool has_reply) {
+    iovec parts[3] = {{}, {}, {request, size}};
+    const xcb_protocol_request_t info{1, &damage_extension, minor,
+                                      has_reply ? std::uint8_t{0} : std::uint8_t{1}};
+    return xcb_send_request(c, has_reply ? 0 : XCB_REQUEST_CHECKED, parts + 2, &info);
 }
 
-void send_close(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
+// Returns the first event number of the DAMAGE extension once drawing on `root` is reported,
+// or -1 without the extension.
+int watch_drawing(xcb_connection_t* c, xcb_window_t root) {
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &damage_extension);
+    if (!ext || !ext->present) return -1;
+    damage_query_version version;
+    reply<void> answer(xcb_wait_for_reply(c, send(c, &version, sizeof version, 0, true), nullptr));
+    if (!answer) return -1;
+    damage_create create;
+    create.damage = xcb_generate_id(c);
+    create.drawable = root;
+    xcb_void_cookie_t made{send(c, &create, sizeof create, 1, false)};
+    if (reply<xcb_generic_error_t> error{xcb_request_check(c, made)}) return -1;
+    return ext->first_event;
 }
+
+struct shown_window {
+    xcb_window_t id = XCB_WINDOW_NONE;
+    double mapped = -1, painted = -1;
+};
+
+class watcher {
+  public:
+    // Set up before the start, so that the program's first requests are already watched.
+    explicit watcher(xcb_connection_t* c)
+        : c_(c), root_(xcb_setup_roots_iterator(xcb_get_setup(c)).data->root) {
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
+        damage_event_ = watch_drawing(c, root_);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+
+    bool can_see_drawing() const { return damage_event_ >= 0; }
+
+    void started(pid_t child, double start) {
+        child_ = child;
+        start_ = start;
+    }
+
+    // Waits for the next top-level window to be mapped and drawn into; returns it with an id
+    // of none when `deadline` passed or the program ended first.
+    shown_window next(double deadline) {
+        shown_window w;
+        while (w.painted < 0) {
+            if (!wait(deadline)) return {};
+            while (reply<xcb_generic_event_t> event{xcb_poll_for_event(c_)}) {
+                const int type = event->response_type & 0x7f;
+                if (type == XCB_MAP_NOTIFY && w.id == XCB_WINDOW_NONE) {
+                    const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event.get());
+                    if (map->event != root_) continue;
+                    w.id = map->window;
+                    w.mapped = now_ms() - start_;
+                    place_ = place_of(w.id);
+                } else if (type == damage_event_ && w.id != XCB_WINDOW_NONE &&
+                           inside(reinterpret_cast<const damage_notify*>(event.get())->area)) {
+                    w.painted = now_ms() - start_;
+                    break;
+                }
+            }
+        }
+        return w;
+    }
+
+    void send_close(xcb_window_t window) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.window = window;
+        event.type = atom("WM_PROTOCOLS");
+        event.format = 32;
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<char*>(&event));
+        xcb_flush(c_);
+    }
+
+  private:
+    // Returns false when `deadline` passed or the program ended.
+    bool wait(double deadline) {
+        xcb_flush(c_);
+        if (xcb_connection_has_error(c_)) return false;
+        siginfo_t ended{};
+        // Only looked at: the program is reaped once, by end().
+        if (waitid(P_PID, static_cast<id_t>(child_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            ended.si_pid == child_)
+            return false;
+        const double left = deadline - now_ms();
+        if (left <= 0) return false;
+        pollfd ready{xcb_get_file_descriptor(c_), POLLIN, 0};
+        poll(&ready, 1, static_cast<int>(left < 50 ? left + 1 : 50));
+        return true;
+    }
+
+    xcb_rectangle_t place_of(xcb_window_t window) {
+        reply<xcb_get_geometry_reply_t> g{
+            xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr)};
+        if (!g) return {};
+        return {g->x, g->y, g->width, g->height};
+    }
+
+    bool inside(const xcb_rectangle_t& r) const {
+        return r.x < place_.x + place_.width && place_.x < r.x + r.width &&
+               r.y < place_.y + place_.height && place_.y < r.y + r.height;
+    }
+
+    xcb_atom_t atom(const char* name) {
+        reply<xcb_intern_atom_reply_t> found{xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr)};
+        return found ? found->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_;
+    pid_t child_ = 0;
+    double start_ = 0;
+    int damage_event_ = -1;
+    xcb_rectangle_t place_{};
+};
 
 long peak_kib(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -122,14 +251,16 @@ int main(int argc, char** argv) {
                    stderr);
         return 2;
     }
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
         std::fputs("start_probe: cannot open the display\n", stderr);
         return 1;
     }
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    XSync(display, False);
-
+    watcher watch(c);
+    if (!watch.can_see_drawing()) {
+        std::fputs("start_probe: the display has no DAMAGE extension\n", stderr);
+        return 1;
+    }
     const double start = now_ms();
     pid_t child;
     if (posix_spawnp(&child, argv[first_argument], nullptr, nullptr, argv + first_argument,
@@ -137,25 +268,26 @@ int main(int argc, char** argv) {
         std::perror("start_probe");
         return 1;
     }
+    watch.started(child, start);
     const double deadline = start + 10000;
-    const Window first = next_map(display, child, deadline);
-    const double first_ms = now_ms() - start;
-    double second_ms = -1;
-    if (first != None && close_first) {
-        send_close(display, first);
-        if (next_map(display, child, deadline) != None) second_ms = now_ms() - start;
+    const shown_window first = watch.next(deadline);
+    shown_window second;
+    if (first.id != XCB_WINDOW_NONE && close_first) {
+        watch.send_close(first.id);
+        second = watch.next(deadline);
     }
-    const bool seen = first != None && (!close_first || second_ms >= 0);
+    const bool seen = first.id != XCB_WINDOW_NONE && (!close_first || second.id != XCB_WINDOW_NONE);
     if (seen) {
         usleep(static_cast<useconds_t>(settle_ms) * 1000);
-        std::printf("first=%.3f", first_ms);
-        if (close_first) std::printf(" second=%.3f", second_ms);
+        std::printf("first=%.3f first_paint=%.3f", first.mapped, first.painted);
+        if (close_first)
+            std::printf(" second=%.3f second_paint=%.3f", second.mapped, second.painted);
         std::printf(" peak_kib=%ld cpu_ms=%.3f\n", peak_kib(child), cpu_ms(child));
     } else {
-        std::fprintf(stderr, "start_probe: %s showed no %s window within 10 s\n",
-                     argv[first_argument], first == None ? "first" : "second");
+        std::fprintf(stderr, "start_probe: %s showed and drew no %s window within 10 s\n",
+                     argv[first_argument], first.id == XCB_WINDOW_NONE ? "first" : "second");
     }
     end(child);
-    XCloseDisplay(display);
+    xcb_disconnect(c);
     return seen ? 0 : 1;
 }

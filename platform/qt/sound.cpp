@@ -78,19 +78,25 @@ void connect_and_preload(sound_connection& c, const std::string& preload) {
 
 } // namespace
 
-// Starts the connection when a window is first exposed, which the display server does only
-// once the window is on screen.
+// Starts the connection once the first window is on screen and drawn: the display server
+// exposes a window only once it is mapped, and the window draws itself while it handles the
+// event, which is over when a call queued now runs. The loading would slow that drawing down.
 class sound_player::first_window_watch : public QObject {
   public:
     explicit first_window_watch(sound_player& player) : player_(player) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose) player_.start_connecting();
+        if (event->type() == QEvent::Expose && !queued_) {
+            queued_ = true;
+            QMetaObject::invokeMethod(
+                this, [this] { player_.start_connecting(); }, Qt::QueuedConnection);
+        }
         return QObject::eventFilter(watched, event);
     }
 
   private:
     sound_player& player_;
+    bool queued_ = false;
 };
 
 sound_player::sound_player()
