@@ -196,12 +196,9 @@ class Desktop:
         the work area, where the program moves a framed window. With `place`, a function giving
         the place (x, y) the program gives the frame, also once the frame stands there or as near
         as the work area lets it: until its frame is known, the program places the client area."""
-        pattern = "^%s%s" % (re.escape(title), "" if prefix else "$")
-        search = ["xdotool", "search", "--onlyvisible", "--name", pattern]
         window = None
         try:
-            window = wait_for("window " + title, lambda: self.run(search).stdout.split(),
-                              timeout)[0]
+            window = wait_for("window " + title, lambda: self.visible(title, prefix), timeout)[0]
             if self.want["window_manager"]:
                 wait_for("the window manager to frame " + title,
                          lambda: self.frame_extents(window, None), timeout)
@@ -216,6 +213,11 @@ class Desktop:
                 self.vk.poll() is not None else "running"
             raise AssertionError("%s; %swindows: %s; program: %s %s" % (
                 error, frame, self.window_titles(), program, self.vk_errors()))
+
+    def visible(self, title, prefix=False):
+        """Returns the ids of the windows on screen titled `title` (or starting with it)."""
+        pattern = "^%s%s" % (re.escape(title), "" if prefix else "$")
+        return self.run(["xdotool", "search", "--onlyvisible", "--name", pattern]).stdout.split()
 
     def _in_place(self, window, place):
         frame = self.frame_rect(window)

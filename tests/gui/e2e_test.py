@@ -5,12 +5,13 @@ read back with xclip as another program would. One scenario per run:
     e2e_test.py PROGRAM HELPER RESOURCES SCENARIO
 
 Scenarios: typing, window-manager, clipboard-manager, sound, no-display, plain-server,
-screen-reader, layout-argument, type-into-focus, type-into-focus-window-manager.
+screen-reader, layout-argument, huge-window, type-into-focus, type-into-focus-window-manager.
 """
 
 import json
 import os
 import queue
+import re
 import signal
 import struct
 import subprocess
@@ -352,6 +353,31 @@ class LayoutArgument(KeyboardRun):
         self.assertEqual(d.vk_errors(), "")
 
 
+class HugeWindow(KeyboardRun):
+    """24 bytes once made a window of 32767x32767 pixels, which took gigabytes and left the close
+    box unanswered for seconds: the sizes a file gives are kept within what a screen can show."""
+
+    def peak_memory(self):
+        with open("/proc/%d/status" % self.desktop.vk.pid) as f:
+            return int(re.search(r"^VmHWM:\s+(\d+) kB", f.read(), re.M).group(1)) * 1024
+
+    def test_a_window_of_the_largest_size_stays_small_and_closes_at_once(self):
+        d = self.desktop
+        with open(d.layout_path("HUGE.KMF"), "wb") as f:
+            f.write(b"[main]\r\nw=32767\r\nh=32767")
+        d.start_keyboard(args=["HUGE.KMF"])
+        window = d.find_window("Quillomar Virtual Keyboard", prefix=True)
+        self.assert_idle("with the largest window open")
+        self.assertLess(self.peak_memory(), 200 * 2**20)
+        d.close_box(window)
+        wait_for("the keyboard to end or ask whether to save", lambda: d.vk.poll() is not None
+                 or d.visible("Save"), timeout=2.0)
+        if d.vk.poll() is None:
+            d.key("Escape")
+            wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
+        self.assertEqual(d.vk.returncode, 0, d.vk_errors())
+
+
 class TypeIntoFocus(KeyboardRun):
     """--type: a program of the tests holds the focus and receives the keysyms typed, in order,
     while the focus never moves to the keyboard."""
@@ -415,6 +441,7 @@ if __name__ == "__main__":
                 "clipboard-manager": ClipboardManager, "sound": Sound,
                 "no-display": NoDisplay, "plain-server": PlainServer,
                 "screen-reader": ScreenReader, "layout-argument": LayoutArgument,
+                "huge-window": HugeWindow,
                 "type-into-focus": TypeIntoFocus,
                 "type-into-focus-window-manager": TypeIntoFocusWithWindowManager}[sys.argv[4]]
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(scenario)

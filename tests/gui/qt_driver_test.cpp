@@ -80,11 +80,24 @@ QRect frame_of(const QWidget* window) {
     return window->geometry().marginsAdded(window->windowHandle()->frameMargins());
 }
 
+// How long a test waits for what the platform does: the time only bounds a failure, so it is
+// generous for a machine busy with tests side by side.
+constexpr int patience_ms = 30000;
+
+// The platform tells what became of a window (exposure, its frame, a move) through events: runs
+// the event loop until `holds()` does. The test then says what it expected.
+void events_until(const std::function<bool()>& holds) {
+    static_cast<void>(QTest::qWaitFor(holds, patience_ms));
+}
+
+// Where the platform places a window: its frame wholly on its screen.
+bool on_its_screen(const QWidget* window) {
+    return window->screen()->availableGeometry().contains(frame_of(window));
+}
+
 // Hands the next message box to `user` once it is on screen and active, so that keys reach it.
-// A box that never comes, or that the user leaves open, fails the test instead of hanging it;
-// the time only bounds a failure, so it is generous for a machine busy with tests side by side.
+// A box that never comes, or that the user leaves open, fails the test instead of hanging it.
 void answer_next_box(std::function<void(QMessageBox*)> user) {
-    constexpr int patience_ms = 30000;
     auto* poll = new QTimer;
     QObject::connect(
         poll, &QTimer::timeout,
@@ -114,13 +127,7 @@ class QtDriver : public ::testing::Test {
         instance = RegisterModule(module);
         dialog = CreateDialog(instance, dialog_id, HWND{}, record_proc);
         ShowWindow(dialog, SW_SHOW);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
-        let_events_run();
-    }
-
-    // The platform's answers (exposure, the frame, moves) arrive as events.
-    static void let_events_run() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), patience_ms));
     }
     void TearDown() override { reset(); }
 
@@ -157,7 +164,7 @@ TEST_F(QtDriver, DialogIsATopLevelWindowWithItsFrameAtTheRecordsPlace) {
     EXPECT_EQ(window()->palette().color(QPalette::Window), QColor(192, 192, 192));
 
     SetWindowPos(dialog, HWND_TOP, 100, 110, 300, 200, 0);
-    let_events_run();
+    events_until([&] { return frame_of(window()) == QRect(100, 110, 300, 200); });
     EXPECT_EQ(frame_of(window()), QRect(100, 110, 300, 200));
     ASSERT_TRUE(GetWindowRect(dialog, &rect));
     EXPECT_EQ(rect, (RECT{100, 110, 400, 310}));
@@ -396,7 +403,7 @@ TEST_F(QtDriver, WindowOffItsScreenIsMovedOntoItWhileItsPlaceStays) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x * 100000 + c.y);
         SetWindowPos(dialog, HWND_TOP, c.x, c.y, 200, 100, SWP_NOZORDER);
-        let_events_run();
+        events_until([&] { return frame_of(window()) == QRect(c.shown, QSize(200, 100)); });
         EXPECT_EQ(frame_of(window()), QRect(c.shown, QSize(200, 100)));
         RECT rect;
         ASSERT_TRUE(GetWindowRect(dialog, &rect));
@@ -418,7 +425,7 @@ TEST_F(QtDriver, WindowLargerThanItsScreenIsDrawnScaledInTheProgramsPixels) {
         CreateWindow("BUTTON", "Q", WS_CHILD | WS_VISIBLE, 100, 60, 40, 30, dialog, 38, instance);
     HWND arrow =
         CreateWindow("BorBtn", "", WS_CHILD | WS_VISIBLE, 200, 60, 0, 0, dialog, 30, instance);
-    let_events_run();
+    events_until([&] { return frame_of(window()) == screen_area; });
 
     EXPECT_EQ(frame_of(window()), screen_area);
     EXPECT_EQ(screen.widget(key)->geometry(), QRect(50, 30, 20, 15));
@@ -436,7 +443,7 @@ TEST_F(QtDriver, WindowLargerThanItsScreenIsDrawnScaledInTheProgramsPixels) {
     EXPECT_EQ(find_record(key)->rect, (RECT{300, 200, 360, 240}));
 
     SetWindowPos(dialog, HWND_TOP, 10, 20, 300, 200, SWP_NOZORDER);
-    let_events_run();
+    events_until([&] { return frame_of(window()) == QRect(10, 20, 300, 200); });
     EXPECT_EQ(screen.widget(key)->geometry(), QRect(300, 200, 60, 40)) << "at full size again";
     EXPECT_EQ(control<QPushButton>(push_id)->geometry(), button_before);
     EXPECT_EQ(window()->font().pixelSize(), font_before);
@@ -462,8 +469,9 @@ class ProgramDialogs : public ::testing::Test {
             CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 23, 10, 105, 180, made,
                          102, instance);
         ShowWindow(made, SW_SHOW);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.widget(made)));
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(); // the frame comes next
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.widget(made), patience_ms));
+        // Once its frame is known, the program moves a window onto its screen.
+        events_until([&] { return on_its_screen(screen.widget(made)); });
         return made;
     }
 
@@ -499,7 +507,7 @@ TEST_F(ProgramDialogs, EveryTextFitsAndEveryControlLiesInTheClientAreaInAnyFace)
                               button->width());
                 }
             }
-            EXPECT_TRUE(window->screen()->availableGeometry().contains(frame_of(window)));
+            EXPECT_TRUE(on_its_screen(window));
             DestroyWindow(dialog);
         }
     }
@@ -534,11 +542,12 @@ TEST_F(ProgramDialogs, OnlyTheKeyboardIsSizedAndTheChoicesAreDialogs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frame.width());
         SetWindowPos(hwnd, HWND_TOP, 40, 40, c.frame.width(), c.frame.height(), 0);
-        QCoreApplication::processEvents();
+        events_until([&] { return on_its_screen(keyboard); });
         EXPECT_NE(keyboard->minimumSize(), keyboard->maximumSize());
         const double scale = double(keyboard->width()) / c.frame.width();
-        keyboard->resize(keyboard->size() - c.smaller);
-        QCoreApplication::processEvents();
+        const QSize sized = keyboard->size() - c.smaller;
+        keyboard->resize(sized);
+        events_until([&] { return keyboard->windowHandle()->size() == sized; });
         RECT rect;
         ASSERT_TRUE(GetWindowRect(hwnd, &rect));
         const QSize read(rect.right - rect.left, rect.bottom - rect.top);
