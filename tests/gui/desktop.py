@@ -296,11 +296,19 @@ class Desktop:
     def key(self, name):
         self.xdotool("key", name)
 
+    def activate(self, window):
+        """Has the window manager make the window the active one, and waits until it is done
+        with that: it takes its key bindings away meanwhile, and a key pressed then would not be
+        its own."""
+        self.xdotool("windowactivate", "--sync", window)
+        if self.run([self.helper, "wm-done"]).returncode != 0:
+            raise AssertionError("the window manager did not answer")
+
     def close_box(self, window):
         """Presses the window's close box: the window manager's close on Alt+F4, or the same
         request sent straight to the window when there is no window manager."""
         if self.want["window_manager"]:
-            self.xdotool("windowactivate", "--sync", window)
+            self.activate(window)
             self.key("alt+F4")
         else:
             subprocess.run([self.helper, "close", window], env=self.env, check=True)
@@ -345,7 +353,7 @@ class Desktop:
         if while_asked:
             while_asked()
         if self.want["window_manager"]:
-            self.xdotool("windowactivate", "--sync", question)
+            self.activate(question)
         self.key("Return" if save else "Escape")
         wait_for("the keyboard to end", lambda: self.vk.poll() is not None)
         return self.vk.returncode

@@ -425,7 +425,7 @@ class TypeIntoFocus(KeyboardRun):
         subprocess.run([HELPER, "close", window], env=d.env, check=True)
         question = d.find_window("Save")
         if d.want["window_manager"]:
-            d.xdotool("windowactivate", "--sync", question)
+            d.activate(question)
         d.key("Escape")
         wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
         self.assertEqual(d.vk.returncode, 0)

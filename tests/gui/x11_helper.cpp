@@ -8,6 +8,8 @@
 //                               (a window manager does while the user moves or sizes a window);
 //   x11_helper framed           maps a window of its own and ends with 0 once the window manager
 //                               has put its frame around it: the manager is then past its start;
+//   x11_helper wm-done          ends with 0 once the window manager has answered a question asked
+//                               after everything asked of it so far, which it then has handled;
 //   x11_helper hold-focus       maps a window of its own and gives it the input focus, prints
 //                               its id, then for each key press other than a modifier the
 //                               keysym it types (as Xlib names it, Shift applied), and
@@ -163,26 +165,50 @@ void map_until_shown(Display* display, Window window) {
     }
 }
 
-int framed(Display* display) {
-    const Window own =
-        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0);
+// Waits until the window manager has told the window its frame.
+void wait_for_extents(Display* display, Window window) {
     const Atom extents = atom(display, "_NET_FRAME_EXTENTS");
-    XSelectInput(display, own, StructureNotifyMask | PropertyChangeMask);
-    map_until_shown(display, own);
     for (;;) {
         Atom type;
         int format;
         unsigned long count, left;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, own, extents, 0, 4, False, XA_CARDINAL, &type, &format,
+        if (XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format,
                                &count, &left, &data) == Success &&
             data) {
             XFree(data);
-            if (count == 4) break;
+            if (count == 4) return;
         }
         XEvent changed;
-        XWindowEvent(display, own, PropertyChangeMask, &changed);
+        XWindowEvent(display, window, PropertyChangeMask, &changed);
     }
+}
+
+int framed(Display* display) {
+    const Window own =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0);
+    XSelectInput(display, own, StructureNotifyMask | PropertyChangeMask);
+    map_until_shown(display, own);
+    wait_for_extents(display, own);
+    XCloseDisplay(display);
+    return 0;
+}
+
+// A window manager handles requests in the order they came, so its answer to one asked now (the
+// frame a window of ours would get) comes after it handled all that came before, such as the
+// activation of a window, after which it may take its key bindings away and grab them again.
+int wm_done(Display* display) {
+    const Window own =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0);
+    XSelectInput(display, own, PropertyChangeMask);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = own;
+    event.xclient.message_type = atom(display, "_NET_REQUEST_FRAME_EXTENTS");
+    event.xclient.format = 32;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    wait_for_extents(display, own);
     XCloseDisplay(display);
     return 0;
 }
@@ -238,8 +264,9 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "hold-focus") == 0) return hold_focus(display);
     if (argc == 2 && std::strcmp(argv[1], "grab-free") == 0) return grab_free(display);
     if (argc == 2 && std::strcmp(argv[1], "framed") == 0) return framed(display);
+    if (argc == 2 && std::strcmp(argv[1], "wm-done") == 0) return wm_done(display);
     std::fputs("usage: x11_helper close WINDOW | keep-clipboard | tree WINDOW | hold-focus | "
-               "grab-free | framed\n",
+               "grab-free | framed | wm-done\n",
                stderr);
     return 2;
 }
