@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QThreadPool>
 
 #include <fontconfig/fontconfig.h>
 
@@ -162,6 +163,10 @@ int main(int argc, char** argv) {
     const QtMessageHandler previous = qInstallMessageHandler(quiet_start_up);
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);
+    // Qt shares out large fills and picture conversions among a pool of threads, which it
+    // starts while it draws the first window; one helper starts sooner than one per processor,
+    // and this program's pictures are small.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     QApplication::setApplicationName("quillomar-vk");
     QGuiApplication::setDesktopFileName("quillomar-vk");
     QApplication::setWindowIcon(win::qt::picture_of(icon_png, sizeof icon_png, "PNG"));
