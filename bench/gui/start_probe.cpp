@@ -11,8 +11,10 @@
 // then ends the program. Fails when no window comes, or is not drawn, within 10 s. Only
 // meaningful on an X server without a window manager, where top-level windows are the root
 // window's children. Drawing is seen through the DAMAGE extension on the root window, which
-// reports what is drawn into any window on it; a program's windows are drawn by the program
-// alone (they have no background the server fills in).
+// reports what is drawn into any window on it. When a window is moved the server copies its
+// pixels along, which is reported as drawing where they land and is not counted, so a window
+// first mapped small and then placed and sized (as the keyboard window is) counts as drawn once
+// the program draws it there.
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
@@ -30,6 +32,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -127,16 +130,34 @@ class watcher {
             if (!wait(deadline)) return {};
             while (reply<xcb_generic_event_t> event{xcb_poll_for_event(c_)}) {
                 const int type = event->response_type & 0x7f;
-                if (type == XCB_MAP_NOTIFY && w.id == XCB_WINDOW_NONE) {
+                if (type == XCB_CREATE_NOTIFY) {
+                    const auto* made =
+                        reinterpret_cast<const xcb_create_notify_event_t*>(event.get());
+                    if (made->parent == root_)
+                        places_[made->window] = {made->x, made->y, made->width, made->height};
+                } else if (type == XCB_CONFIGURE_NOTIFY) {
+                    const auto* moved =
+                        reinterpret_cast<const xcb_configure_notify_event_t*>(event.get());
+                    if (moved->event != root_) continue;
+                    xcb_rectangle_t& place = places_[moved->window];
+                    if (moved->window == w.id && (moved->x != place.x || moved->y != place.y))
+                        copied_ = {moved->x, moved->y, place.width, place.height};
+                    place = {moved->x, moved->y, moved->width, moved->height};
+                } else if (type == XCB_MAP_NOTIFY && w.id == XCB_WINDOW_NONE) {
                     const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event.get());
                     if (map->event != root_) continue;
                     w.id = map->window;
                     w.mapped = now_ms() - start_;
-                    place_ = place_of(w.id);
-                } else if (type == damage_event_ && w.id != XCB_WINDOW_NONE &&
-                           inside(reinterpret_cast<const damage_notify*>(event.get())->area)) {
-                    w.painted = now_ms() - start_;
-                    break;
+                    copied_ = {};
+                } else if (type == damage_event_ && w.id != XCB_WINDOW_NONE) {
+                    const xcb_rectangle_t& area =
+                        reinterpret_cast<const damage_notify*>(event.get())->area;
+                    if (same(area, copied_)) {
+                        copied_ = {};
+                    } else if (inside(area, places_[w.id])) {
+                        w.painted = now_ms() - start_;
+                        break;
+                    }
                 }
             }
         }
@@ -172,16 +193,13 @@ class watcher {
         return true;
     }
 
-    xcb_rectangle_t place_of(xcb_window_t window) {
-        reply<xcb_get_geometry_reply_t> g{
-            xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr)};
-        if (!g) return {};
-        return {g->x, g->y, g->width, g->height};
+    static bool same(const xcb_rectangle_t& a, const xcb_rectangle_t& b) {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
     }
 
-    bool inside(const xcb_rectangle_t& r) const {
-        return r.x < place_.x + place_.width && place_.x < r.x + r.width &&
-               r.y < place_.y + place_.height && place_.y < r.y + r.height;
+    static bool inside(const xcb_rectangle_t& r, const xcb_rectangle_t& place) {
+        return r.x < place.x + place.width && place.x < r.x + r.width &&
+               r.y < place.y + place.height && place.y < r.y + r.height;
     }
 
     xcb_atom_t atom(const char* name) {
@@ -196,7 +214,8 @@ class watcher {
     pid_t child_ = 0;
     double start_ = 0;
     int damage_event_ = -1;
-    xcb_rectangle_t place_{};
+    std::map<xcb_window_t, xcb_rectangle_t> places_; // the root window's children
+    xcb_rectangle_t copied_{}; // where the server copied the watched window's pixels on a move
 };
 
 long peak_kib(pid_t pid) {
