@@ -292,6 +292,10 @@ class Desktop:
         # No --sync: it waits forever when the pointer is already there. The server takes the
         # move and the click in order anyway.
         self.xdotool("mousemove", x, y, "click", "1")
+        # A window manager holds a click on a window that is not the active one until it has
+        # seen it; one held while it grabs its keys again after the key map changed (as when
+        # the keyboard lends a key code to a symbol) can be lost with the next click behind it.
+        self.wm_done()
 
     def key(self, name):
         self.xdotool("key", name)
@@ -301,7 +305,11 @@ class Desktop:
         with that: it takes its key bindings away meanwhile, and a key pressed then would not be
         its own."""
         self.xdotool("windowactivate", "--sync", window)
-        if self.run([self.helper, "wm-done"]).returncode != 0:
+        self.wm_done()
+
+    def wm_done(self):
+        """Waits until the window manager, if one runs, has handled all asked of it so far."""
+        if self.want["window_manager"] and self.run([self.helper, "wm-done"]).returncode != 0:
             raise AssertionError("the window manager did not answer")
 
     def close_box(self, window):
