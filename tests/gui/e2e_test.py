@@ -393,10 +393,12 @@ class TypeIntoFocus(KeyboardRun):
         """Starts the focus holder; returns its window id and a queue of the lines it prints."""
         holder = self.desktop.spawn([HELPER, "hold-focus"], stdout=subprocess.PIPE, text=True)
         lines = queue.Queue()
-        window = int(holder.stdout.readline(), 16)
         threading.Thread(target=lambda: [lines.put(line.strip()) for line in holder.stdout],
                          daemon=True).start()
-        return window, lines
+        try:
+            return int(lines.get(timeout=30), 16), lines
+        except queue.Empty:
+            raise AssertionError("the focus holder's window was not shown")
 
     def focus(self):
         return int(self.desktop.run(["xdotool", "getwindowfocus"]).stdout.strip() or 0)
