@@ -1,7 +1,5 @@
 #include "vk/check.hpp"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>

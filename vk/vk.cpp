@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "mox/charropp.hpp"
 #include "mox/mox.hpp"
@@ -787,8 +785,7 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
 // Whether the layouts folder holds an entry of that name as the run-time finds names (ignoring
 // case): a file, a folder or a link, also one that leads nowhere.
 bool entry_exists(const std::string& name) {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(rtl::host_path(name), error));
+    return rtl::access(name, 0) == 0;
 }
 
 // Returns why `name` cannot name a new key map file, or empty when it can: a DOS name of 1 to 8

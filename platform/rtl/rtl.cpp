@@ -437,6 +437,15 @@ int same_file(int handle1, int handle2) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino ? 1 : 0;
 }
 
+int access(std::string_view name, int mode) {
+    if (mode != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    struct stat st {};
+    return ::lstat(host_path(name).c_str(), &st) == 0 ? 0 : -1;
+}
+
 int chmod(std::string_view name, int mode) {
     if (!(mode & (S_IREAD | S_IWRITE))) {
         errno = EINVAL;

@@ -73,6 +73,10 @@ int same_file(int handle1, int handle2);
 // Returns 0 after giving `name` the permissions S_IREAD and/or S_IWRITE, or -1 with errno set.
 int chmod(std::string_view name, int mode);
 
+// Returns 0 when an entry `name` exists (found as open() finds names: a file, a folder, or a link
+// even one that leads nowhere), else -1 with errno. Only mode 0, existence, is offered.
+int access(std::string_view name, int mode);
+
 // Returns 0 after replacing the whole contents of the existing file `name` (looked up as open()
 // does; through a link, the file it names) by `data` as a handle of `mode` (O_TEXT or O_BINARY)
 // stores it, or -1 with errno set and the file unchanged. A missing file is not made, and one

@@ -310,6 +310,22 @@ TEST_F(RtlTest, ChmodAddsOrRemovesWritePermission) {
     EXPECT_EQ(errno, ENOENT);
 }
 
+TEST_F(RtlTest, AccessFindsEveryEntryAsOpenFindsNames) {
+    write_bytes("keys.kmf", "");
+    fs::create_directory("Folder.KMF");
+    fs::create_symlink("nowhere", "link.kmf");
+    for (const char* name : {"KEYS.KMF", "keys.kmf", "folder.kmf", "LINK.KMF"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(rtl::access(name, 0), 0);
+    }
+    errno = 0;
+    EXPECT_EQ(rtl::access("missing.kmf", 0), -1);
+    EXPECT_EQ(errno, ENOENT);
+    errno = 0;
+    EXPECT_EQ(rtl::access("keys.kmf", 2), -1);
+    EXPECT_EQ(errno, EINVAL);
+}
+
 std::vector<std::string> search(const std::string& pattern, int attrib = rtl::FA_NORMAL) {
     std::vector<std::string> names;
     rtl::ffblk block;
