@@ -1,5 +1,7 @@
 #include "app/options.hpp"
 
+#include <utility>
+
 namespace app {
 
 options parse_options(const std::vector<std::string>& words) {
