@@ -492,6 +492,17 @@ QMargins screen::frame_margins(const dialog_window* window) {
     return known == known_margins_.end() ? QMargins() : known->second;
 }
 
+// Before the first window of a kind is on screen, the frame of another kind is the best guess.
+RECT screen::frame_margins(DWORD style) {
+    window_record record;
+    record.style = style;
+    const auto known = known_margins_.find(static_cast<int>(window_flags(record)));
+    const QMargins m = known != known_margins_.end() ? known->second
+                       : known_margins_.empty()      ? QMargins()
+                                                     : known_margins_.begin()->second;
+    return {m.left(), m.top(), m.right(), m.bottom()};
+}
+
 void screen::settle(HWND hwnd) {
     auto* window = dynamic_cast<dialog_window*>(widget(hwnd));
     const window_record* record = find_record(hwnd);
