@@ -17,6 +17,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/qt/access/access.hpp"
 #include "platform/qt/sound.hpp"
 #include "platform/win/driver.hpp"
 
@@ -48,6 +49,11 @@ class screen final : public driver {
     // Windows made from dialog template `template_id` never take the input focus from here on:
     // neither when shown nor when clicked, so that typing goes on into the program that has it.
     void never_focus(int template_id) { no_focus_template_ = template_id; }
+
+    // Dwell and switch scanning on every window made from here on, and the band that goes with
+    // them; not called: neither.
+    void use_access(const access::settings& chosen, access::program_shape shape);
+    const access::methods* access_methods() const { return access_.get(); }
 
     // The click sound and the rest of the sound set-up, made ready once a window shows.
     sound_player& sound() { return sound_; }
@@ -88,6 +94,7 @@ class screen final : public driver {
     void settle(HWND hwnd);
     QMargins frame_margins(const dialog_window* window);
     void input_given() { ++inputs_; }
+    int band_height(const window_record& record) const;
 
     std::unordered_map<std::uint32_t, QPointer<QWidget>> widgets_;
     std::unordered_map<int, QMargins> known_margins_; // by window flags
@@ -99,6 +106,7 @@ class screen final : public driver {
     bool quitting_ = false;
     int no_focus_template_ = -1;     // none
     std::unique_ptr<typist> typist_; // made when the first key is sent
+    std::unique_ptr<access::methods> access_;
 };
 
 } // namespace win::qt
