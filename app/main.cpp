@@ -181,7 +181,10 @@ int main(int argc, char** argv) {
     const std::unique_ptr<QSocketNotifier> quitter = quit_on_signals(screen);
     const win::HINSTANCE instance = win::RegisterModule(resources::program_resources());
     // Typing into another program needs that program to keep the focus.
-    if (options.type) screen.never_focus(vk::dialog_keyboard);
+    if (options.type) {
+        screen.never_focus(vk::dialog_keyboard);
+        screen.type_into_programs({});
+    }
     vk::app().type_into_focus = options.type;
     const std::string layout =
         options.files.empty() ? std::string() : rtl::utf8_to_cp1252(options.files.front());

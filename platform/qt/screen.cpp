@@ -611,9 +611,12 @@ void screen::play_sound(std::string_view, const std::string& path, UINT) {
     sound_.play(path);
 }
 
+void screen::type_into_programs(typing_memory memory) {
+    typist_ = std::make_unique<typist>(std::move(memory));
+}
+
 bool screen::send_input(const KEYBDINPUT& key) {
-    if (!typist_) typist_ = std::make_unique<typist>();
-    return typist_->send(key);
+    return typist_ && typist_->send(key);
 }
 
 bool screen::wait_for_input() {
