@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "mox/charropp.hpp"
 #include "mox/mox.hpp"

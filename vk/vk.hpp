@@ -191,4 +191,37 @@ int get_save_kek(std::int16_t id);
 // Returns what `init` returns for the open file `handle`.
 int loading();
 
+// ---- Shared by the application's own files --------------------------------------------------
+
+// Returns `value` cut to 16 bits, as the original's integer arithmetic wraps.
+inline std::int16_t wrap16(int value) {
+    return static_cast<std::int16_t>(value);
+}
+
+// The "Edit" button sits this far below the edit-control group's origin.
+inline constexpr int edit_button_offset = 140;
+
+// Returns the window of dialog `winid` while it is open, else a null handle.
+win::HWND dialog_window(std::int16_t winid);
+
+// Returns the keyboard window while it is open, else a null handle.
+win::HWND keyboard();
+
+// Plays the key click; returns nothing.
+void click();
+
+// Makes `id` the edit target (or the edit-control group when `id` is one of it); returns nothing.
+void choose_target(std::int16_t id);
+
+// Shows the "Edit" button's help while it has some to show and lets the next command choose
+// the edit target; returns nothing.
+void edit_command();
+
+// Moves or resizes the edit target by one step of arrow `id`; returns nothing.
+void arrow_command(std::int16_t id);
+
+// Shows the edit controls when they are hidden and hides them when they are shown; returns
+// nothing.
+void hide_command();
+
 } // namespace vk

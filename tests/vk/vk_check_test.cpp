@@ -2,6 +2,7 @@
 // the line it is on, the shipped layout clean, and files that are no layout at all.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <random>
 #include <string>
 #include <vector>
