@@ -61,8 +61,10 @@ class Installed(unittest.TestCase):
         with tempfile.TemporaryDirectory() as home:
             env["HOME"] = home
             version = run([self.launcher(), "--version"], env=env)
-            self.assertEqual((version.returncode, version.stdout, version.stderr),
-                             (0, "quillomar-vk 1.3\n", ""))
+            self.assertEqual((version.returncode, version.stderr), (0, ""))
+            self.assertEqual(version.stdout.splitlines()[:2], [
+                "quillomar-vk 1.3",
+                "License GPL-3.0-or-later: GNU General Public License, version 3 or later."])
             usage = run([self.launcher(), "--help"], env=env)
             self.assertEqual(usage.returncode, 0, usage.stderr)
             self.assertTrue(usage.stdout.startswith("Usage: quillomar-vk "), usage.stdout)
