@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -23,6 +24,8 @@
 #include <vector>
 
 #include "app/options.hpp"
+#include "app/settings.hpp"
+#include "app/state.hpp"
 #include "platform/qt/screen.hpp"
 #include "platform/rtl/cp1252.hpp"
 #include "platform/rtl/rtl.hpp"
@@ -134,6 +137,18 @@ int check_layouts(const std::vector<std::string>& files) {
     return status;
 }
 
+// Returns the settings of the file and the command line; each line of the file that cannot be
+// used is named on standard error, and the program starts all the same.
+app::settings settings_of(const app::options& options) {
+    const bool named = !options.settings_file.empty();
+    std::vector<std::string> problems;
+    app::settings settings = app::load_settings(
+        named ? options.settings_file : app::settings_path(), named, options.settings, problems);
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "quillomar-vk: %s\n", problem.c_str());
+    return settings;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -154,6 +169,7 @@ int main(int argc, char** argv) {
     default:
         break;
     }
+    const app::settings settings = settings_of(options);
     if (!choose_platform()) return 1;
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
@@ -181,9 +197,14 @@ int main(int argc, char** argv) {
     const std::unique_ptr<QSocketNotifier> quitter = quit_on_signals(screen);
     const win::HINSTANCE instance = win::RegisterModule(resources::program_resources());
     // Typing into another program needs that program to keep the focus.
-    if (options.type) screen.never_focus(vk::dialog_keyboard);
-    vk::app().type_into_focus = options.type;
+    if (settings.type) screen.never_focus(vk::dialog_keyboard);
+    vk::app().type_into_focus = settings.type;
+    app::state_file state(app::state_path());
     const std::string layout =
         options.files.empty() ? std::string() : rtl::utf8_to_cp1252(options.files.front());
-    return vk::WinMain(instance, win::HINSTANCE{}, layout.c_str(), win::SW_SHOWNORMAL);
+    const int status = vk::WinMain(instance, win::HINSTANCE{}, layout.c_str(), win::SW_SHOWNORMAL);
+    if (state.save() != 0)
+        std::fprintf(stderr, "quillomar-vk: %s: cannot be written (%s)\n", state.path().c_str(),
+                     std::strerror(errno));
+    return status;
 }
