@@ -512,6 +512,10 @@ int screen::static_text_width(const window_record& dialog, std::string_view text
     return QFontMetrics(dialog_font(dialog)).horizontalAdvance(without_mnemonics(to_qt(text)));
 }
 
+int screen::caption_width(std::string_view caption) {
+    return QFontMetrics(QApplication::font()).horizontalAdvance(to_qt(caption));
+}
+
 void screen::text_changed(const window_record& record) {
     QWidget* target = widget(record.hwnd);
     const QString text = to_qt(record.text);

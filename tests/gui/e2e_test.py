@@ -300,7 +300,8 @@ class NoDisplay(unittest.TestCase):
                   "needs an X11 display.*XWayland")]
         for name, env, says in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as folder:
-                result = subprocess.run([PROGRAM], env=dict(base, XDG_RUNTIME_DIR=folder, **env),
+                own = dict(XDG_RUNTIME_DIR=folder, XDG_CONFIG_HOME=folder, XDG_STATE_HOME=folder)
+                result = subprocess.run([PROGRAM], env=dict(base, **own, **env),
                                         cwd=folder, capture_output=True, text=True, timeout=60)
                 self.assertEqual(result.returncode, 1, result.stderr)
                 lines = result.stderr.splitlines()
