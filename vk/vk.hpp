@@ -140,6 +140,11 @@ std::int16_t shown_place(std::int16_t stored);
 // Returns a size read from a file within what a screen can show: 0 to 16384.
 std::int16_t shown_size(std::int16_t stored);
 
+// A keyboard window is never shown smaller than this, whatever size its file gives it: a
+// smaller one is lost on the screen.
+inline constexpr int smallest_window_width = 60;
+inline constexpr int smallest_window_height = 40;
+
 // Returns 0 after filling the layout tables and edit settings from the open file `handle`
 // (its first 64 KiB; what is missing reads as 0; places and sizes kept within what a screen can
 // show), or -1 when the file cannot be read or has no "[main]" section, which makes it no key
