@@ -25,6 +25,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/qt/typing.hpp"
 #include "platform/qt/widgets.hpp"
@@ -108,6 +109,17 @@ QRect scaled(const QRect& r, double scale) {
     const auto at = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
     return {QPoint(at(r.left()), at(r.top())),
             QPoint(at(r.left() + r.width()) - 1, at(r.top() + r.height()) - 1)};
+}
+
+// The factors a window that zooms is drawn at, whatever the user makes of its size.
+constexpr double smallest_zoom = 0.5, largest_zoom = 4;
+
+// Returns the factor a layout of client size `layout` is drawn at in a client area of `size`:
+// what fills it one way, leaving space the other way.
+double zoom_for(const QSize& size, const QSize& layout) {
+    const double fill = std::min(double(size.width()) / std::max(1, layout.width()),
+                                 double(size.height()) / std::max(1, layout.height()));
+    return std::clamp(fill, smallest_zoom, largest_zoom);
 }
 
 // Dialogs with a modal frame are marked as dialogs to the window manager; only a sizing frame
@@ -326,6 +338,8 @@ QWidget* screen::make_top_level(const window_record& record) {
         input_given();
     };
     window->on_geometry = [this, hwnd] { settle(hwnd); };
+    if (zooms(record) && starting_zoom_)
+        zoom_ = std::clamp(starting_zoom_(), smallest_zoom, largest_zoom);
     return window;
 }
 
@@ -441,7 +455,7 @@ void screen::moved(const window_record& record) {
 
 double screen::scale_of(HWND top_level) const {
     const auto found = placements_.find(top_level.value);
-    return found == placements_.end() ? 1 : found->second.scale;
+    return found == placements_.end() ? 1 : found->second.drawn;
 }
 
 // Qt places and sizes the client area; the record holds the frame, or the client area of a
@@ -449,7 +463,8 @@ double screen::scale_of(HWND top_level) const {
 // whenever its margins become known or change. The client's own place is what is asked for
 // (X11's static gravity): a frame whose size is not known yet cannot shift the window then.
 // A window larger than its screen is drawn scaled down to fit, and one partly off its screen
-// is moved onto it; the record keeps the program's numbers.
+// is moved onto it; the record keeps the program's numbers. A window that zooms is drawn at the
+// user's factor, or as large as fits when that does not.
 void screen::place_top_level(dialog_window* window, const window_record& record) {
     const QMargins margins = frame_margins(window);
     const QRect given = to_qrect(record.rect);
@@ -460,14 +475,15 @@ void screen::place_top_level(dialog_window* window, const window_record& record)
         (record.rect_is_client ? given.size() : given.size().shrunkBy(margins)).expandedTo({1, 1});
     const QRect area = screen_of(QRect(corner, client.grownBy(margins)))->availableGeometry();
     const QSize room = area.size().shrunkBy(margins).expandedTo({1, 1});
+    const double zoom = zooms(record) ? zoom_ : 1.0;
     const double scale = std::min(
-        {1.0, double(room.width()) / client.width(), double(room.height()) / client.height()});
+        {zoom, double(room.width()) / client.width(), double(room.height()) / client.height()});
     const QSize shown(std::max(1, int(client.width() * scale)),
                       std::max(1, int(client.height() * scale)));
     const QRect placed = onto(QRect(corner, shown.grownBy(margins)), area).marginsRemoved(margins);
 
     const double scale_before = scale_of(record.hwnd);
-    placements_[record.hwnd.value] = {placed, margins, scale};
+    placements_[record.hwnd.value] = {placed, margins, scale, client, zoom, scale};
     if (scale != scale_before) rescale(window, record);
     if (!(record.style & WS_THICKFRAME) && window->size() != placed.size())
         window->setFixedSize(placed.size());
@@ -480,6 +496,28 @@ void screen::rescale(dialog_window* window, const window_record& record) {
     for (HWND hwnd : all_windows())
         if (const window_record* control = find_record(hwnd); control->parent == record.hwnd)
             moved(*control);
+}
+
+void screen::zoom_with_size(int template_id, std::function<double()> starting_factor) {
+    zoom_template_ = template_id;
+    starting_zoom_ = std::move(starting_factor);
+}
+
+bool screen::zooms(const window_record& record) const {
+    return !record.parent && record.id == zoom_template_;
+}
+
+// A window that zooms, sized by the user, is drawn at the factor its new size gives; back at
+// the size it was placed at, as it was placed. Its client area stays as the user made it, and
+// what the factor leaves over is space.
+void screen::follow_size(dialog_window* window, const window_record& record) {
+    placement& placed = placements_.at(record.hwnd.value);
+    const bool as_placed = window->size() == placed.client.size();
+    zoom_ = as_placed ? placed.zoom : zoom_for(window->size(), placed.layout);
+    const double drawn = as_placed ? placed.scale : zoom_;
+    if (drawn == placed.drawn) return;
+    placed.drawn = drawn;
+    rescale(window, record);
 }
 
 // A window's frame is known once it is on screen. Before that, the frame of an earlier window
@@ -496,9 +534,11 @@ void screen::settle(HWND hwnd) {
     auto* window = dynamic_cast<dialog_window*>(widget(hwnd));
     const window_record* record = find_record(hwnd);
     const auto placed = placements_.find(hwnd.value);
-    if (window && record && placed != placements_.end() &&
-        frame_margins(window) != placed->second.margins)
+    if (!window || !record || placed == placements_.end()) return;
+    if (frame_margins(window) != placed->second.margins)
         place_top_level(window, *record);
+    else if (zooms(*record) && window->testAttribute(Qt::WA_Mapped))
+        follow_size(window, *record);
 }
 
 base_units screen::dialog_base_units(const window_record& dialog) {
@@ -566,7 +606,7 @@ void screen::refresh(window_record& record) {
             placed == placements_.end() || window->geometry() == placed->second.client)
             return;
         const QMargins margins = frame_margins(window);
-        const QSize client = (QSizeF(window->size()) / placed->second.scale).toSize();
+        const QSize client = (QSizeF(window->size()) / placed->second.drawn).toSize();
         record.rect =
             to_rect(QRect(window->geometry().topLeft() - QPoint(margins.left(), margins.top()),
                           client.grownBy(margins)));

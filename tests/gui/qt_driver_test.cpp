@@ -570,6 +570,96 @@ TEST_F(ProgramDialogs, OnlyTheKeyboardIsSizedAndTheChoicesAreDialogs) {
     }
 }
 
+// A keyboard that zooms draws its controls and font at the factor the user's size gives, the
+// smaller one of the two directions kept between 0.5 and 4, with what is left over as space;
+// the program reads its size back in its own pixels, that space included. One that does not
+// zoom only gains space. Back at the size it was placed at, it is drawn as placed.
+TEST_F(ProgramDialogs, KeyboardThatZoomsIsDrawnAtTheFactorOfTheUsersSize) {
+    const QSize layout(160, 90); // twice as large on the smallest screen tested
+    struct {
+        double start; // the factor it starts at; 0: it does not zoom
+        QSizeF sized; // the client area the user gives it, in layouts
+        double drawn; // the factor it is then drawn at
+    } cases[] = {
+        {0, {1.5, 1.5}, 1},   {1, {1.5, 1.5}, 1.5}, {1, {2.4, 1.5}, 1.5}, {1, {1, 1.8}, 1},
+        {1, {0.2, 0.3}, 0.5}, {2, {1.2, 1.3}, 1.2}, {1, {0.8, 0.9}, 0.8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.start << " " << c.sized.width() << "x" << c.sized.height());
+        screen.zoom_with_size(c.start > 0 ? 2 : -1, [&c] { return c.start; });
+        const HWND hwnd = show(2);
+        auto* keyboard = screen.widget(hwnd);
+        const QMargins frame = keyboard->windowHandle()->frameMargins();
+        const double start = std::max(1.0, c.start);
+        SetWindowPos(hwnd, HWND_TOP, 40, 40, layout.grownBy(frame).width(),
+                     layout.grownBy(frame).height(), 0);
+        const HWND key =
+            CreateWindow("BUTTON", "A", WS_CHILD | WS_VISIBLE, 10, 20, 40, 30, hwnd, 40, instance);
+        QWidget* a = screen.widget(key);
+        events_until([&] { return keyboard->size() == layout * start && on_its_screen(keyboard); });
+        ASSERT_EQ(keyboard->size(), layout * start);
+        EXPECT_EQ(a->geometry(), QRect(QPoint(10, 20) * start, QSize(40, 30) * start));
+        EXPECT_DOUBLE_EQ(screen.zoom_factor(), c.start > 0 ? c.start : 1);
+        const double font_at_1 = keyboard->font().pixelSize() / start;
+
+        const QSize sized(qRound(layout.width() * c.sized.width()),
+                          qRound(layout.height() * c.sized.height()));
+        keyboard->resize(sized);
+        events_until(
+            [&] { return keyboard->size() == sized && a->width() == qRound(40 * c.drawn); });
+        EXPECT_EQ(keyboard->size(), sized);
+        EXPECT_EQ(a->geometry(), QRect(QPoint(qRound(10 * c.drawn), qRound(20 * c.drawn)),
+                                       QSize(qRound(40 * c.drawn), qRound(30 * c.drawn))));
+        EXPECT_NEAR(keyboard->font().pixelSize(), font_at_1 * c.drawn, 1);
+        EXPECT_DOUBLE_EQ(screen.zoom_factor(), c.start > 0 ? c.drawn : 1);
+        RECT rect;
+        ASSERT_TRUE(GetWindowRect(hwnd, &rect));
+        EXPECT_NEAR(rect.right - rect.left, sized.width() / c.drawn + frame.left() + frame.right(),
+                    1);
+        EXPECT_NEAR(rect.bottom - rect.top, sized.height() / c.drawn + frame.top() + frame.bottom(),
+                    1);
+        // Edit mode moves a key in the program's pixels.
+        SetWindowPos(key, HWND_TOP, 100, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        EXPECT_EQ(a->pos(), QPoint(qRound(100 * c.drawn), qRound(60 * c.drawn)));
+
+        keyboard->resize(layout * start);
+        events_until(
+            [&] { return keyboard->size() == layout * start && a->width() == qRound(40 * start); });
+        EXPECT_EQ(a->width(), qRound(40 * start));
+        EXPECT_DOUBLE_EQ(screen.zoom_factor(), c.start > 0 ? c.start : 1);
+        DestroyWindow(hwnd);
+    }
+}
+
+// The factor a keyboard starts at is kept between 0.5 and 4, and it is drawn no larger than
+// its screen holds while the factor stays the user's; its size reads back as the program gave
+// it.
+TEST_F(ProgramDialogs, KeyboardStartsAtItsFactorAsFarAsItsScreenHolds) {
+    const QSize layout(300, 150);
+    for (double start : {0.1, 2.0, 9.0}) {
+        SCOPED_TRACE(start);
+        screen.zoom_with_size(2, [start] { return start; });
+        const HWND hwnd = show(2);
+        auto* keyboard = screen.widget(hwnd);
+        const QMargins frame = keyboard->windowHandle()->frameMargins();
+        const QSize given = layout.grownBy(frame);
+        SetWindowPos(hwnd, HWND_TOP, 40, 40, given.width(), given.height(), 0);
+        const double kept = std::clamp(start, 0.5, 4.0);
+        const QSize room = keyboard->screen()->availableGeometry().size().shrunkBy(frame);
+        const double drawn = std::min(
+            {kept, double(room.width()) / layout.width(), double(room.height()) / layout.height()});
+        const QSize shown(int(layout.width() * drawn), int(layout.height() * drawn));
+        events_until([&] { return keyboard->size() == shown && on_its_screen(keyboard); });
+        EXPECT_EQ(keyboard->size(), shown);
+        EXPECT_DOUBLE_EQ(screen.zoom_factor(), kept);
+        RECT rect;
+        ASSERT_TRUE(GetWindowRect(hwnd, &rect));
+        EXPECT_EQ(QSize(rect.right - rect.left, rect.bottom - rect.top), given);
+        DestroyWindow(hwnd);
+    }
+}
+
 TEST(QtSound, WithoutAServerSoundIsSilentAndQuiet) {
     qputenv("PULSE_SERVER", "unix:/nonexistent/pulse-socket");
     ::testing::internal::CaptureStderr();
