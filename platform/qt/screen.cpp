@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -25,6 +26,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <utility>
 
 #include "platform/qt/typing.hpp"
@@ -240,19 +242,47 @@ QMessageBox::StandardButtons buttons_of(UINT style) {
     }
 }
 
-QMessageBox::Icon icon_of(UINT style) {
+constexpr std::uint8_t box_critical[] = {
+#include "embedded/box_critical.png.inc"
+};
+constexpr std::uint8_t box_question[] = {
+#include "embedded/box_question.png.inc"
+};
+constexpr std::uint8_t box_warning[] = {
+#include "embedded/box_warning.png.inc"
+};
+constexpr std::uint8_t box_information[] = {
+#include "embedded/box_information.png.inc"
+};
+
+// The large picture of a message box's icon, empty for none.
+std::span<const std::uint8_t> icon_picture(UINT style) {
     switch (style & MB_ICONMASK) {
     case MB_ICONHAND:
-        return QMessageBox::Critical;
+        return box_critical;
     case MB_ICONQUESTION:
-        return QMessageBox::Question;
+        return box_question;
     case MB_ICONEXCLAMATION:
-        return QMessageBox::Warning;
+        return box_warning;
     case MB_ICONASTERISK:
-        return QMessageBox::Information;
+        return box_information;
     default:
-        return QMessageBox::NoIcon;
+        return {};
     }
+}
+
+// Gives `box` its icon, drawn from its large picture at the size the style asks for, in the
+// box's screen pixels.
+void show_icon(QMessageBox& box, UINT style) {
+    const std::span<const std::uint8_t> picture = icon_picture(style);
+    if (picture.empty()) return;
+    const qreal ratio = box.devicePixelRatioF();
+    const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    QPixmap icon =
+        picture_of(picture.data(), picture.size(), "PNG")
+            .scaled(QSize(size, size) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    icon.setDevicePixelRatio(ratio);
+    box.setIconPixmap(icon);
 }
 
 HWND hwnd_of(const QWidget* widget) {
@@ -263,7 +293,10 @@ HWND hwnd_of(const QWidget* widget) {
 void show_bitmap(bitmap_button* button, const window_record& record) {
     const bitmap_resource* bitmap = FindBitmap(record.instance, record.bitmap_id);
     if (!bitmap) return;
-    button->set_picture(picture_of(bitmap->bmp.data(), bitmap->bmp.size(), "BMP"));
+    button->set_picture(picture_of(bitmap->bmp.data(), bitmap->bmp.size(), "BMP"),
+                        bitmap->detail.empty()
+                            ? QPixmap()
+                            : picture_of(bitmap->detail.data(), bitmap->detail.size(), "PNG"));
     if (!bitmap->description.empty()) button->setAccessibleName(to_qt(bitmap->description));
 }
 
@@ -634,9 +667,10 @@ void screen::repaint(HWND hwnd) {
 int screen::message_box(HWND owner, std::string_view text, std::string_view caption, UINT style) {
     if (quitting_) return answer_when_dismissed(style);
     QWidget* parent = widget(owner);
-    QMessageBox box(icon_of(style), to_qt(caption), to_qt(text), buttons_of(style),
+    QMessageBox box(QMessageBox::NoIcon, to_qt(caption), to_qt(text), buttons_of(style),
                     parent ? parent->window() : nullptr);
     box.setTextFormat(Qt::PlainText);
+    show_icon(box, style);
     open_box_ = &box;
     box.exec();
     if (quitting_) return answer_when_dismissed(style);
