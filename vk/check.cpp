@@ -305,9 +305,7 @@ class checker {
             return;
         std::string message = quoted(label) + " in " + std::string(section) + " is found inside " +
                               quoted(line_around(found.start)) + ": the keyboard reads " + reads;
-        // Appended, not "\n" + label: GCC 12 at -O3 warns of an overlapping copy in that.
-        std::string own_line = "\n";
-        own_line += label;
+        const std::string own_line = "\n" + std::string(label);
         const std::size_t own = text_.find(own_line, found.start);
         if (own < found.section_stop) {
             const std::size_t value = own + own_line.size();
