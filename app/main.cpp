@@ -170,6 +170,18 @@ int check_layouts(const std::vector<std::string>& files) {
     return status;
 }
 
+// Dwell and scanning, when chosen, on every window. The keyboard's edit controls are scanned as
+// a row of their own.
+void use_access(win::qt::screen& screen, const app::settings& settings) {
+    const win::qt::access::settings chosen{
+        settings.dwell,      settings.dwell_tolerance, settings.dwell_repeat,   settings.scan,
+        settings.switch_key, settings.step_switch,     settings.switch_debounce};
+    if (!chosen.dwelling() && !chosen.scanning()) return;
+    screen.use_access(chosen, {vk::dialog_keyboard,
+                               {vk::id_down, vk::id_up, vk::id_left, vk::id_right, vk::id_edit,
+                                vk::id_position, vk::id_size}});
+}
+
 // Returns the settings of the file and the command line; each line of the file that cannot be
 // used is named on standard error, and the program starts all the same.
 app::settings settings_of(const app::options& options) {
@@ -263,6 +275,7 @@ int main(int argc, char** argv) {
              [&state](const std::string& token) { state.set(consent_key, token); }});
     }
     vk::app().type_into_focus = settings.type;
+    use_access(screen, settings);
     // The keyboard window is made once its layout is chosen, which names its factor.
     std::string layout_zoom_key;
     if (settings.zoom)
