@@ -50,8 +50,8 @@ class driver {
 
     // The base units of the font `dialog` is drawn in, the width in pixels of `text` shown as
     // one of its static texts, and that of `caption` in the font a title bar is taken to use
-    // (the application's). The defaults are those of the templates' own font, which every text
-    // fits.
+    // (the application's; 0 for a screen without a title bar to fit). The defaults are those
+    // of the templates' own font, which every text fits.
     virtual base_units dialog_base_units(const window_record&) { return {}; }
     virtual int static_text_width(const window_record&, std::string_view) { return 0; }
     virtual int caption_width(std::string_view) { return 0; }
