@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/qt/accessible.hpp"
 #include "platform/qt/typing.hpp"
 #include "platform/qt/widgets.hpp"
 #include "platform/rtl/cp1252.hpp"
@@ -44,19 +45,6 @@ QString to_qt(std::string_view cp1252) {
 std::string from_qt(const QString& text, char unknown) {
     const QByteArray utf8 = text.toUtf8();
     return rtl::utf8_to_cp1252({utf8.constData(), static_cast<std::size_t>(utf8.size())}, unknown);
-}
-
-// A static text shows "&&" as "&" and drops a single "&" (it marks the mnemonic letter).
-QString without_mnemonics(const QString& text) {
-    QString shown;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && i + 1 < text.size())
-            ++i;
-        else if (text[i] == u'&')
-            continue;
-        shown += text[i];
-    }
-    return shown;
 }
 
 bool is_class(const window_record& record, QLatin1StringView name) {
@@ -408,6 +396,7 @@ void screen::created(const window_record& record) {
     text_changed(record);
     list_changed(record);
     check_changed(record);
+    if (!record.name.empty()) name_changed(record);
     moved(record);
     shown(record);
     if (parent) order_tabs_by_place(parent);
@@ -543,10 +532,19 @@ void screen::mark_changed(const window_record& record) {
 }
 
 void screen::check_changed(const window_record& record) {
-    if (auto* radio = qobject_cast<QRadioButton*>(widget(record.hwnd))) {
+    QWidget* target = widget(record.hwnd);
+    if (auto* radio = qobject_cast<QRadioButton*>(target)) {
         const QSignalBlocker quiet(radio);
         radio->setChecked(record.check == BST_CHECKED);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+        // A push button the program holds (a latched key) looks as before: its caption says
+        // so to the eye.
+        set_held(button, record.check == BST_CHECKED);
     }
+}
+
+void screen::name_changed(const window_record& record) {
+    if (QWidget* target = widget(record.hwnd)) target->setAccessibleName(to_qt(record.name));
 }
 
 void screen::list_changed(const window_record& record) {
