@@ -2,6 +2,7 @@
 // The keyboard itself knows nothing of Qt.
 #include <QAccessible>
 #include <QApplication>
+#include <QIcon>
 #include <QSocketNotifier>
 #include <QThreadPool>
 
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -39,9 +41,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint8_t icon_png[] = {
+// The state file's key for the desktop's consent to typing into programs, kept by the portal.
+constexpr char consent_key[] = "typing.portal-restore-token";
+
+// The program's icon at the sizes a window manager or a task bar picks from, so that it is
+// drawn sharp at any scale.
+constexpr std::uint8_t icon_16[] = {
+#include "embedded/16.png.inc"
+};
+constexpr std::uint8_t icon_32[] = {
 #include "embedded/32.png.inc"
 };
+constexpr std::uint8_t icon_64[] = {
+#include "embedded/64.png.inc"
+};
+constexpr std::uint8_t icon_128[] = {
+#include "embedded/128.png.inc"
+};
+
+QIcon program_icon() {
+    using png = std::span<const std::uint8_t>;
+    QIcon icon;
+    for (const png picture : {png(icon_16), png(icon_32), png(icon_64), png(icon_128)})
+        icon.addPixmap(win::qt::picture_of(picture.data(), picture.size(), "PNG"));
+    return icon;
+}
 
 // The write end of the pipe that turns a termination signal into an event of the Qt loop.
 int signal_pipe = -1;
@@ -185,7 +209,7 @@ int main(int argc, char** argv) {
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     QApplication::setApplicationName("quillomar-vk");
     QGuiApplication::setDesktopFileName("quillomar-vk");
-    QApplication::setWindowIcon(win::qt::picture_of(icon_png, sizeof icon_png, "PNG"));
+    QApplication::setWindowIcon(program_icon());
 
     seed_current_folder();
     win::qt::screen screen;
@@ -196,10 +220,15 @@ int main(int argc, char** argv) {
     screen.sound().preload(fs::absolute(rtl::host_path("KEYHIT.WAV")).string());
     const std::unique_ptr<QSocketNotifier> quitter = quit_on_signals(screen);
     const win::HINSTANCE instance = win::RegisterModule(resources::program_resources());
-    // Typing into another program needs that program to keep the focus.
-    if (settings.type) screen.never_focus(vk::dialog_keyboard);
-    vk::app().type_into_focus = settings.type;
     app::state_file state(app::state_path());
+    // Typing into another program needs that program to keep the focus.
+    if (settings.type) {
+        screen.never_focus(vk::dialog_keyboard);
+        screen.type_into_programs(
+            {[&state] { return state.get(consent_key).value_or(std::string()); },
+             [&state](const std::string& token) { state.set(consent_key, token); }});
+    }
+    vk::app().type_into_focus = settings.type;
     const std::string layout =
         options.files.empty() ? std::string() : rtl::utf8_to_cp1252(options.files.front());
     const int status = vk::WinMain(instance, win::HINSTANCE{}, layout.c_str(), win::SW_SHOWNORMAL);

@@ -28,6 +28,7 @@ namespace win::qt {
 namespace {
 
 constexpr const char* held_property = "vk_held";
+constexpr const char* meaning_property = "vk_picture_meaning";
 
 // How a top-level window is drawn: where its top-left pixel is on the screen, and how many
 // screen pixels one of Qt's takes.
@@ -94,22 +95,6 @@ QPoint local_point(const QWidget* widget, const QPoint& screen_point) {
 QString without_padding(QString text) {
     while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
     return text;
-}
-
-// What a message box's picture means.
-QString meaning_of(QMessageBox::Icon icon) {
-    switch (icon) {
-    case QMessageBox::Question:
-        return QStringLiteral("Question");
-    case QMessageBox::Critical:
-        return QStringLiteral("Error");
-    case QMessageBox::Warning:
-        return QStringLiteral("Warning");
-    case QMessageBox::Information:
-        return QStringLiteral("Information");
-    default:
-        return {};
-    }
 }
 
 // A label that shows neither a text nor a picture (a message box without an icon keeps an
@@ -204,7 +189,7 @@ class label final : public described {
             return described::text(t);
         if (role() == QAccessible::Graphic) {
             const auto* box = qobject_cast<const QMessageBox*>(widget()->parentWidget());
-            return box ? meaning_of(box->icon()) : QString();
+            return box ? box->property(meaning_property).toString() : QString();
         }
         return without_padding(the()->text());
     }
@@ -458,6 +443,10 @@ QAccessibleInterface* describe(const QString&, QObject* object) {
 
 void install_accessibility() {
     QAccessible::installFactory(describe);
+}
+
+void set_picture_meaning(QMessageBox& box, const QString& meaning) {
+    box.setProperty(meaning_property, meaning);
 }
 
 void set_held(QAbstractButton* button, bool held) {

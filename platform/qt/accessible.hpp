@@ -6,6 +6,8 @@
 #pragma once
 
 class QAbstractButton;
+class QMessageBox;
+class QString;
 
 namespace win::qt {
 
@@ -15,5 +17,8 @@ void install_accessibility();
 // Holds `button` down (or lets it go) for assistive technology, which is told of the change;
 // nothing on screen changes.
 void set_held(QAbstractButton* button, bool held);
+
+// Names the picture of `box` for assistive technology by what it means ("Question", "Error").
+void set_picture_meaning(QMessageBox& box, const QString& meaning);
 
 } // namespace win::qt
