@@ -140,6 +140,12 @@ class Desktop:
         wait_for(name, lambda: self._root_property("_NET_SUPPORTING_WM_CHECK"))
         if self.run([self.helper, "framed"]).returncode != 0:
             raise AssertionError(name + " put no frame around a window")
+        # The server announces a new keyboard with the first key a test presses through XTest,
+        # and the manager then reads the key map again, takes its key bindings away and grabs
+        # them again: the F4 of an Alt+F4 whose Alt was that first key went to the window
+        # meanwhile. A key no one binds makes that announcement before any test presses one.
+        self.xdotool("key", "shift")
+        self.wm_done()
 
     def start_clipboard_manager(self):
         keeper = self.spawn([self.helper, "keep-clipboard"], stdout=subprocess.PIPE, text=True)
