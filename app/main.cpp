@@ -113,7 +113,7 @@ std::unique_ptr<QSocketNotifier> quit_on_signals(win::qt::screen& screen) {
         n->setEnabled(false);
         screen.quit();
     });
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -1,5 +1,7 @@
 #include "app/options.hpp"
 
+#include <utility>
+
 namespace app {
 
 options parse_options(const std::vector<std::string>& words) {
@@ -58,7 +60,10 @@ std::string usage_text() {
 }
 
 std::string version_text() {
-    return "quillomar-vk " VK_VERSION "\n";
+    return "quillomar-vk " VK_VERSION "\n"
+           "License GPL-3.0-or-later: GNU General Public License, version 3 or later.\n"
+           "This is free software: you may change and share it. There is NO WARRANTY,\n"
+           "to the extent permitted by law.\n";
 }
 
 } // namespace app

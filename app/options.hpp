@@ -22,7 +22,7 @@ options parse_options(const std::vector<std::string>& words);
 // Returns the usage text --help prints, ending in a line break.
 std::string usage_text();
 
-// Returns the one line --version prints, ending in a line break.
+// Returns what --version prints: the version, then the licence; each line ends in a line break.
 std::string version_text();
 
 } // namespace app

@@ -1,5 +1,6 @@
 #include "mox/moxdialg.hpp"
 
+#include <cstddef>
 #include <tuple>
 
 #include "platform/win/win.hpp"

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "mox/charropp.hpp"
 #include "mox/mox.hpp"
@@ -84,13 +85,26 @@ class line_index {
     std::vector<std::size_t> feeds_;
 };
 
+// A text from the file is shown this long at most, so that one huge line cannot flood the report.
+constexpr std::size_t shown_text_limit = 40;
+
+// Returns `text`, or its first characters and "..." when it is longer than a report shows.
+std::string shortened(std::string_view text) {
+    if (text.size() <= shown_text_limit) return std::string(text);
+    std::string result(text.substr(0, shown_text_limit));
+    result += "...";
+    return result;
+}
+
 // Built by appends: GCC 12 wrongly warns of overlapping copies for the concatenation at -O3.
 std::string quoted(std::string_view text) {
+    const std::string_view shown = text.substr(0, shown_text_limit);
     std::string result;
-    result.reserve(text.size() + 2);
+    result.reserve(shown.size() + 5);
     result += '"';
-    result += text;
+    result += shown;
     result += '"';
+    if (shown.size() < text.size()) result += "...";
     return result;
 }
 
@@ -127,6 +141,7 @@ struct drawn {
     std::string_view section;
     int line = 0;
     rectangle place;
+    int lines[4] = {}; // where x, y, w and h are read from
 };
 
 class checker {
@@ -134,9 +149,16 @@ class checker {
     explicit checker(const file_view& view) : view_(view), text_(view.text), lines_(text_) {}
 
     std::vector<layout_problem> run() {
+        // Whatever else such a file holds, the keyboard does not read it.
+        if (mox::get_label_end_pos_of_string(text_, 0, main_section) < 0) {
+            report(last_line(), "section " + std::string(main_section) +
+                                    " is missing: the keyboard refuses the file as not a key "
+                                    "map file");
+            return std::move(problems_);
+        }
         check_stored_bytes();
         check_edit_controls();
-        const rectangle window = check_section(main_section).place;
+        const rectangle window = check_window();
         std::vector<drawn> controls;
         for (const key_row& row : key_table()) {
             if (row.section == "[]" || row.section == main_section) continue;
@@ -145,7 +167,7 @@ class checker {
                                (row.id == id_hide && editable_);
             if (draws && control.place.shown()) controls.push_back(control);
         }
-        if (window.shown()) check_places(controls, window);
+        check_places(controls, window);
         std::stable_sort(
             problems_.begin(), problems_.end(),
             [](const layout_problem& a, const layout_problem& b) { return a.line < b.line; });
@@ -154,6 +176,10 @@ class checker {
 
   private:
     void report(int line, std::string message) { problems_.push_back({line, std::move(message)}); }
+
+    void note(int line, std::string message) {
+        problems_.push_back({line, std::move(message), true});
+    }
 
     int line_of(std::int32_t position) const {
         return lines_.line_of(static_cast<std::size_t>(position));
@@ -191,9 +217,10 @@ class checker {
             return count > 1 ? " (so do " + std::to_string(count - 1) + " more lines)"
                              : std::string();
         };
+        // The keyboard reads a line feed alone as it reads CR LF, and saves CR LF.
         if (lf_lines)
-            report(stored_lines.line_of(first_lf),
-                   "line ends in LF alone, not CR LF" + more(lf_lines));
+            note(stored_lines.line_of(first_lf),
+                 "line ends in LF alone, not CR LF" + more(lf_lines));
         if (cr_lines)
             report(stored_lines.line_of(first_cr),
                    "line ends in CR alone, not CR LF: the keyboard reads it and the next line "
@@ -214,11 +241,32 @@ class checker {
         return end;
     }
 
+    // Returns where the line after the section starting at `from` begins its own section: the
+    // line feed before the next line that starts with "[" (after blanks, which the keyboard's
+    // search passes over as well), or npos.
+    std::size_t next_section_line(std::size_t from) const {
+        for (std::size_t feed = text_.find('\n', from); feed != std::string_view::npos;
+             feed = text_.find('\n', feed + 1)) {
+            const std::size_t first = text_.find_first_not_of(" \t", feed + 1);
+            if (first != std::string_view::npos && text_[first] == '[') return feed;
+        }
+        return std::string_view::npos;
+    }
+
+    // Returns the line of the text that holds `position`, without its line feed.
+    std::string_view line_around(std::size_t position) const {
+        const std::size_t feed = text_.rfind('\n', position);
+        const std::size_t start = feed == std::string_view::npos ? 0 : feed + 1;
+        return text_.substr(start, text_.find('\n', position) - start);
+    }
+
     // What the keyboard reads for a label of a section, and the line it reads it from.
     struct lookup {
         std::string value;
         int line = 0;
-        bool in_section = false; // found in the section itself, not further on or nowhere
+        bool in_section = false;      // found in the section itself, not further on or nowhere
+        std::size_t start = 0;        // where the label the keyboard finds starts
+        std::size_t section_stop = 0; // where the next section's line begins, or npos
     };
 
     // Returns what the keyboard reads for `label` of `section` (whose label ends at
@@ -227,7 +275,7 @@ class checker {
     lookup value_of(std::string_view section, std::int32_t section_end, std::string_view label,
                     std::string_view instead) {
         const std::int32_t found = mox::get_label_end_pos_of_string(text_, section_end, label);
-        const std::size_t next = text_.find("\n[", static_cast<std::size_t>(section_end));
+        const std::size_t next = next_section_line(static_cast<std::size_t>(section_end));
         const std::string lacks = std::string(section) + " has no " + quoted(label) + ": ";
         lookup result{{}, line_of(section_end)};
         if (found < 0) {
@@ -242,7 +290,30 @@ class checker {
         }
         result.line = line_of(found);
         result.in_section = true;
+        result.start = static_cast<std::size_t>(found) + 1 - label.size();
+        result.section_stop = next;
         return result;
+    }
+
+    // Reports a label the keyboard finds inside another line (a longer label such as "max=",
+    // a comment) rather than on a line of its own that starts with it; `reads` is what the
+    // keyboard makes of the value, and `number` whether it reads it as a number.
+    void check_own_line(std::string_view section, std::string_view label, const lookup& found,
+                        const std::string& reads, bool number) {
+        // A line after a CR alone is reported with that CR already.
+        if (found.start == 0 || text_[found.start - 1] == '\n' || text_[found.start - 1] == '\r')
+            return;
+        std::string message = quoted(label) + " in " + std::string(section) + " is found inside " +
+                              quoted(line_around(found.start)) + ": the keyboard reads " + reads;
+        const std::string own_line = "\n" + std::string(label);
+        const std::size_t own = text_.find(own_line, found.start);
+        if (own < found.section_stop) {
+            const std::size_t value = own + own_line.size();
+            const std::string_view meant = text_.substr(value, text_.find('\n', value) - value);
+            message += ", not the " + (number ? shortened(meant) : quoted(meant)) + " on line " +
+                       std::to_string(line_of(static_cast<std::int32_t>(value)));
+        }
+        report(found.line, std::move(message));
     }
 
     // Returns the number the keyboard uses for `label`, kept within `bound` when there is one,
@@ -254,6 +325,7 @@ class checker {
         const std::int16_t used = bound ? bound(number) : number;
         if (line) *line = found.line;
         if (!found.in_section) return used;
+        check_own_line(section, label, found, std::to_string(number), true);
         const std::string what =
             quoted(label) + " in " + std::string(section) + " is " + quoted(found.value) + ", ";
         const std::string reads = ": it reads as " + std::to_string(number);
@@ -280,6 +352,8 @@ class checker {
     bool word_of(std::int32_t section_end, std::string_view label, std::string_view yes,
                  std::string_view no, std::string_view otherwise) {
         const lookup found = value_of(edit_section, section_end, label, otherwise);
+        if (found.in_section)
+            check_own_line(edit_section, label, found, quoted(found.value), false);
         if (found.in_section && found.value != yes && found.value != no)
             report(found.line, quoted(label) + " is " + quoted(found.value) + ", neither " +
                                    std::string(yes) + " nor " + std::string(no) + ": " +
@@ -309,26 +383,41 @@ class checker {
         drawn result{section, 0, {}};
         const std::int32_t end = find_section(section);
         if (end < 0) {
-            report(last_line(), "section " + std::string(section) + " is missing: " +
-                                    (section == main_section
-                                         ? "the keyboard refuses the file as not a key map file"
-                                         : "its x, y, w and h read as 0"));
+            report(last_line(),
+                   "section " + std::string(section) + " is missing: its x, y, w and h read as 0");
             return result;
         }
         result.line = line_of(end);
         int* fields[] = {&result.place.x, &result.place.y, &result.place.w, &result.place.h};
         for (std::size_t i = 0; i < std::size(geometry_labels); ++i)
-            *fields[i] =
-                number_of(section, end, geometry_labels[i].label, geometry_labels[i].bound);
+            *fields[i] = number_of(section, end, geometry_labels[i].label, geometry_labels[i].bound,
+                                   &result.lines[i]);
         return result;
     }
 
+    // Returns the window's place and size, after reporting a size too small to be seen.
+    rectangle check_window() {
+        const drawn window = check_section(main_section);
+        const auto too_small = [this](int line, int size, const char* way) {
+            window_seen_ = false;
+            report(line, "the window is " + std::to_string(size) + " pixels " + way +
+                             ": nothing of it can be seen");
+        };
+        if (window.place.w < smallest_window_width)
+            too_small(window.lines[2], window.place.w, "wide");
+        if (window.place.h < smallest_window_height)
+            too_small(window.lines[3], window.place.h, "high");
+        return window.place;
+    }
+
+    // A window too small to be seen is reported as such, and not once more for every control
+    // that lies outside it.
     void check_places(const std::vector<drawn>& controls, const rectangle& window) {
         const std::string size =
             std::to_string(window.w) + " x " + std::to_string(window.h) + " window";
         for (std::size_t i = 0; i < controls.size(); ++i) {
             const drawn& c = controls[i];
-            if (!c.place.within(window.w, window.h))
+            if (window_seen_ && !c.place.within(window.w, window.h))
                 report(c.line, std::string(c.section) + " lies outside the " + size);
             for (std::size_t j = 0; j < i; ++j) {
                 const drawn& other = controls[j];
@@ -341,7 +430,7 @@ class checker {
                                         std::to_string(first.line) + ")");
             }
         }
-        if (editable_ && !edit_group_.within(window.w, window.h))
+        if (window_seen_ && editable_ && !edit_group_.within(window.w, window.h))
             report(edit_line_, "the edit controls (" + std::to_string(edit_group_width) + " x " +
                                    std::to_string(edit_group_height) + " from x " +
                                    std::to_string(edit_group_.x) + ", y " +
@@ -353,6 +442,7 @@ class checker {
     line_index lines_;
     std::vector<layout_problem> problems_;
     bool editable_ = false;
+    bool window_seen_ = true;
     rectangle edit_group_;
     int edit_line_ = 0;
 };
@@ -378,10 +468,12 @@ int check_file(std::string_view name, std::string_view shown, std::string& repor
         report.append(shown)
             .append(":")
             .append(std::to_string(problem.line))
-            .append(": ")
+            .append(problem.note ? ": note: " : ": ")
             .append(problem.message)
             .append("\n");
-    return problems.empty() ? check_clean : check_problems;
+    const bool notes_only = std::all_of(problems.begin(), problems.end(),
+                                        [](const layout_problem& p) { return p.note; });
+    return notes_only ? check_clean : check_problems;
 }
 
 } // namespace vk

@@ -8,10 +8,12 @@
 
 namespace vk {
 
-// One thing the keyboard would read differently from what the file seems to say.
+// One thing the keyboard would read differently from what the file seems to say, or, as a note,
+// something unusual that the keyboard reads all the same.
 struct layout_problem {
     int line = 0; // 1 for the first line of the file
     std::string message;
+    bool note = false;
 };
 
 // The outcome of check_file, which is also the --check exit status.
@@ -24,9 +26,10 @@ inline constexpr int check_unreadable = 2;
 // errno of the failure, with no problems, when the file cannot be opened or read, else 0.
 std::vector<layout_problem> check_layout(std::string_view name, int& error);
 
-// Returns check_clean, check_problems or check_unreadable for the file `name`, after appending
-// each problem to `report` as "SHOWN:LINE: message" and a line feed (`shown` is the name as the
-// user wrote it), or "SHOWN: cannot be read: reason" when it cannot be read.
+// Returns check_clean (also when there are notes only), check_problems or check_unreadable for
+// the file `name`, after appending each problem to `report` as "SHOWN:LINE: message" (a note as
+// "SHOWN:LINE: note: message") and a line feed (`shown` is the name as the user wrote it), or
+// "SHOWN: cannot be read: reason" when it cannot be read.
 int check_file(std::string_view name, std::string_view shown, std::string& report);
 
 } // namespace vk

@@ -140,6 +140,11 @@ std::int16_t shown_place(std::int16_t stored);
 // Returns a size read from a file within what a screen can show: 0 to 16384.
 std::int16_t shown_size(std::int16_t stored);
 
+// A keyboard window is never shown smaller than this, whatever size its file gives it: a
+// smaller one is lost on the screen.
+inline constexpr int smallest_window_width = 60;
+inline constexpr int smallest_window_height = 40;
+
 // Returns 0 after filling the layout tables and edit settings from the open file `handle`
 // (its first 64 KiB; what is missing reads as 0; places and sizes kept within what a screen can
 // show), or -1 when the file cannot be read or has no "[main]" section, which makes it no key
@@ -190,5 +195,38 @@ int get_save_kek(std::int16_t id);
 
 // Returns what `init` returns for the open file `handle`.
 int loading();
+
+// ---- Shared by the application's own files --------------------------------------------------
+
+// Returns `value` cut to 16 bits, as the original's integer arithmetic wraps.
+inline std::int16_t wrap16(int value) {
+    return static_cast<std::int16_t>(value);
+}
+
+// The "Edit" button sits this far below the edit-control group's origin.
+inline constexpr int edit_button_offset = 140;
+
+// Returns the window of dialog `winid` while it is open, else a null handle.
+win::HWND dialog_window(std::int16_t winid);
+
+// Returns the keyboard window while it is open, else a null handle.
+win::HWND keyboard();
+
+// Plays the key click; returns nothing.
+void click();
+
+// Makes `id` the edit target (or the edit-control group when `id` is one of it); returns nothing.
+void choose_target(std::int16_t id);
+
+// Shows the "Edit" button's help while it has some to show and lets the next command choose
+// the edit target; returns nothing.
+void edit_command();
+
+// Moves or resizes the edit target by one step of arrow `id`; returns nothing.
+void arrow_command(std::int16_t id);
+
+// Shows the edit controls when they are hidden and hides them when they are shown; returns
+// nothing.
+void hide_command();
 
 } // namespace vk

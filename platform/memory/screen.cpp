@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 #include "platform/memory/memory.hpp"
 #include "platform/win/win.hpp"

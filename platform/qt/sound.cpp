@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <utility>
 
 namespace win::qt {
@@ -47,7 +48,7 @@ bool load(sound_connection& c) {
 // The server's sample cache is keyed by the event id, so each file gets its own; a file
 // changed or replaced since is a new one. Empty when there is no such file.
 std::string event_id(const std::string& path) {
-    struct stat st {};
+    struct stat st = {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     return "quillomar-vk-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + "-" +
            std::to_string(st.st_size) + "-" + std::to_string(st.st_mtim.tv_sec) + "." +

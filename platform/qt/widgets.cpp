@@ -11,6 +11,8 @@
 #include <QStyleOptionFocusRect>
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <utility>
 #include <vector>
 

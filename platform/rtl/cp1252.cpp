@@ -1,6 +1,7 @@
 #include "platform/rtl/cp1252.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace rtl {

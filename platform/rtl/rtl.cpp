@@ -13,6 +13,8 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <system_error>
+#include <utility>
 
 namespace rtl {
 
@@ -114,7 +116,7 @@ bool list_folder(const std::string& folder, std::vector<std::string>& names) {
 
 std::string host_path(std::string_view name) {
     const std::string path = cp1252_to_utf8(up_to_nul(name));
-    struct stat st {};
+    struct stat st = {};
     const split_path parts = split(path);
     if (parts.leaf.empty() || ::lstat(path.c_str(), &st) == 0) return path;
     std::vector<std::string> names;
@@ -209,7 +211,7 @@ std::uint8_t attrib_of(const struct stat& st) {
 }
 
 bool wanted(const std::string& path, std::string_view name, int attrib) {
-    struct stat st {};
+    struct stat st = {};
     if (::stat(path.c_str(), &st) != 0) return false;
     if (name.front() == '.' && !(attrib & FA_HIDDEN)) return false;
     return S_ISREG(st.st_mode) || (S_ISDIR(st.st_mode) && (attrib & FA_DIREC));
@@ -251,7 +253,7 @@ void remove_stale_temporaries(const std::string& folder, int dir) {
     std::vector<std::string> names;
     if (!list_folder(folder, names)) return;
     for (const std::string& name : names) {
-        struct stat st {};
+        struct stat st = {};
         if (stale_temporary(name) && ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(st.st_mode))
             ::unlinkat(dir, name.c_str(), 0);
@@ -345,7 +347,7 @@ int open(std::string_view name, int flags, int mode) {
     const std::string path = host_path(name);
     const int fd = ::open(path.c_str(), host_flags, permissions);
     if (fd < 0) return -1;
-    struct stat st {};
+    struct stat st = {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
@@ -404,7 +406,7 @@ int eof(int handle) {
 long filelength(int handle) {
     const handle_slot* slot = slot_of(handle);
     if (slot == nullptr) return -1;
-    struct stat st {};
+    struct stat st = {};
     if (::fstat(slot->fd, &st) != 0) return -1;
     return st.st_size;
 }
@@ -431,8 +433,8 @@ int same_file(int handle1, int handle2) {
     const handle_slot* first = slot_of(handle1);
     const handle_slot* second = slot_of(handle2);
     if (!first || !second) return -1;
-    struct stat a {};
-    struct stat b {};
+    struct stat a = {};
+    struct stat b = {};
     if (::fstat(first->fd, &a) != 0 || ::fstat(second->fd, &b) != 0) return -1;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino ? 1 : 0;
 }
@@ -442,7 +444,7 @@ int access(std::string_view name, int mode) {
         errno = EINVAL;
         return -1;
     }
-    struct stat st {};
+    struct stat st = {};
     return ::lstat(host_path(name).c_str(), &st) == 0 ? 0 : -1;
 }
 
@@ -452,7 +454,7 @@ int chmod(std::string_view name, int mode) {
         return -1;
     }
     const std::string path = host_path(name);
-    struct stat st {};
+    struct stat st = {};
     if (::stat(path.c_str(), &st) != 0) return -1;
     const mode_t all_write = S_IWUSR | S_IWGRP | S_IWOTH;
     const mode_t permissions = st.st_mode & 07777;
@@ -466,7 +468,7 @@ int replace_file(std::string_view name, std::string_view data, int mode) {
         return -1;
     }
     std::string path;
-    struct stat info {};
+    struct stat info = {};
     if (!replaceable(name, path, info)) return -1;
     const split_path parts = split(path);
     const int dir = ::open(parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -528,7 +530,7 @@ int findnext(ffblk* block) {
     }
     const std::string& host_name = block->ff_matches[block->ff_next++];
     block->ff_name = utf8_to_cp1252(host_name);
-    struct stat st {};
+    struct stat st = {};
     const bool known = ::stat((block->ff_folder + host_name).c_str(), &st) == 0;
     block->ff_attrib = known ? attrib_of(st) : 0;
     block->ff_fsize = known ? static_cast<std::int32_t>(std::min<off_t>(st.st_size, INT32_MAX)) : 0;

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
+#include <system_error>
 
 #include "platform/rtl/rtl.hpp"
 #include "platform/win/state.hpp"

@@ -17,7 +17,7 @@ namespace win {
 namespace {
 
 bool is_file(const std::string& path) {
-    struct stat st {};
+    struct stat st = {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 

@@ -4,6 +4,10 @@ program whose process id is given: one JSON list of {"depth", "role", "name", "t
 order (depth 0 is the program itself; "text" only for objects with a text). Prints an empty
 list while the program is not (yet) known to the accessibility registry.
 
+"role" is a word of ROLES, chosen by the role's value: the names the library gives roles differ
+between its releases (a push button is "push button" to at-spi2-core 2.46, "button" to 2.56).
+A role not in ROLES is given as "other: " and the library's name.
+
     atspi_tree.py PID
 
 Needs the session bus of the program's desktop in DBUS_SESSION_BUS_ADDRESS and Debian's
@@ -19,8 +23,24 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
 
+ROLES = {
+    Atspi.Role.DIALOG: "dialog",
+    Atspi.Role.FILLER: "filler",
+    Atspi.Role.FRAME: "frame",
+    Atspi.Role.LIST: "list",
+    Atspi.Role.PUSH_BUTTON: "push button",
+    Atspi.Role.RADIO_BUTTON: "radio button",
+    Atspi.Role.TEXT: "text",
+}
+
+
+def role_of(node):
+    role = node.get_role()
+    return ROLES.get(role) or "other: " + Atspi.role_get_name(role)
+
+
 def walk(node, depth, out):
-    entry = {"depth": depth, "role": node.get_role_name(), "name": node.get_name() or ""}
+    entry = {"depth": depth, "role": role_of(node), "name": node.get_name() or ""}
     text = node.get_text_iface()
     if text is not None:
         entry["text"] = Atspi.Text.get_text(text, 0, Atspi.Text.get_character_count(text))

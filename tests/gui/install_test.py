@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The installed program, as a user or a packager gets it: installed with `cmake --install` into
-a staging folder (DESTDIR) under a prefix it was not configured for, then started from there.
+"""The installed program, as a user or a packager gets it: installed with `cmake --install --strip`
+into a staging folder (DESTDIR) under a prefix it was not configured for, then started from there.
+With --hardened the program must also be built as Debian hardens its packages.
 
-    install_test.py CMAKE BUILD_DIR HELPER RESOURCES LAUNCHER
+    install_test.py CMAKE BUILD_DIR HELPER RESOURCES LAUNCHER [--hardened]
 """
 
 import os
@@ -18,6 +19,7 @@ import unittest
 from desktop import Desktop, wait_for
 
 CMAKE, BUILD_DIR, HELPER, RESOURCES, LAUNCHER = sys.argv[1:6]
+HARDENED = sys.argv[6:] == ["--hardened"]
 PREFIX = "/opt/quillomar-vk-test"
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
@@ -38,7 +40,7 @@ class Installed(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.stage = tempfile.mkdtemp(prefix="vk-install-")
-        result = run([CMAKE, "--install", BUILD_DIR, "--prefix", PREFIX],
+        result = run([CMAKE, "--install", BUILD_DIR, "--prefix", PREFIX, "--strip"],
                      env=dict(os.environ, DESTDIR=cls.stage))
         if result.returncode != 0:
             raise AssertionError("cmake --install failed: " + result.stdout + result.stderr)
@@ -59,14 +61,35 @@ class Installed(unittest.TestCase):
         with tempfile.TemporaryDirectory() as home:
             env["HOME"] = home
             version = run([self.launcher(), "--version"], env=env)
-            self.assertEqual((version.returncode, version.stdout, version.stderr),
-                             (0, "quillomar-vk 1.3\n", ""))
+            self.assertEqual((version.returncode, version.stderr), (0, ""))
+            self.assertEqual(version.stdout.splitlines()[:2], [
+                "quillomar-vk 1.3",
+                "License GPL-3.0-or-later: GNU General Public License, version 3 or later."])
             usage = run([self.launcher(), "--help"], env=env)
             self.assertEqual(usage.returncode, 0, usage.stderr)
             self.assertTrue(usage.stdout.startswith("Usage: quillomar-vk "), usage.stdout)
             wrong = run([self.launcher(), "--no-such-option"], env=env)
             self.assertEqual(wrong.returncode, 2)
             self.assertIn("--no-such-option", wrong.stderr)
+
+    def readelf(self, *options):
+        result = run(["readelf", "-W", *options, self.path("libexec", "quillomar-vk", "vk")])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout
+
+    def test_stripped_program_keeps_no_notes_of_the_tools_that_made_it(self):
+        self.assertNotRegex(self.readelf("--section-headers"), r"\] \.(comment|note) ")
+
+    def test_program_is_hardened_as_debian_packages_are(self):
+        if not HARDENED:
+            self.skipTest("a build that is not hardened (the sanitizers check memory instead)")
+        self.assertRegex(self.readelf("--file-header"), r"Type: +DYN ")  # position-independent
+        self.assertRegex(self.readelf("--program-headers"), r"\bGNU_RELRO\b")
+        self.assertRegex(self.readelf("--dynamic"),
+                         r"\(FLAGS\) +BIND_NOW|\(FLAGS_1\) +Flags: .*\bNOW\b")
+        symbols = self.readelf("--dyn-syms")
+        self.assertIn("__stack_chk_fail", symbols)
+        self.assertRegex(symbols, r"\b__(?!stack_)\w+_chk\b")  # the checked buffer functions
 
     def test_manual_page_renders_without_warnings(self):
         page = self.path("share", "man", "man1", "quillomar-vk.1.gz")

@@ -1,5 +1,6 @@
 #include "mox/charropp.hpp"
 
+#include <cstddef>
 #include <string>
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // the line it is on, the shipped layout clean, and files that are no layout at all.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,6 +47,7 @@ TEST_F(Check, each_damage_is_reported_on_its_line) {
         std::string from, to; // the first `from` of the shipped layout becomes `to`
         bool every = false;   // every `from` does
         std::vector<std::string> expected;
+        int outcome = vk::check_problems;
     } cases[] = {
         {"a value that is no number",
          "[c]\r\n\r\nx=252\r\ny=220\r\nw=44\r\nh=40",
@@ -72,11 +74,6 @@ TEST_F(Check, each_damage_is_reported_on_its_line) {
          "[a]\r\n\r\nx=96\r\ny=176\r\nw=44\r\nh=-5",
          false,
          {"25: \"h=\" in [a] is \"-5\", beyond what a screen can show: the keyboard uses 0"}},
-        {"no window section: not a layout",
-         "[main]",
-         "[window]",
-         false,
-         {"438: section [main] is missing: the keyboard refuses the file as not a key map file"}},
         {"a value found nowhere",
          "\r\nsize_change=4",
          "",
@@ -119,11 +116,75 @@ TEST_F(Check, each_damage_is_reported_on_its_line) {
          false,
          {"6: \"initial_state=\" is \"hide\", neither HIDE nor SHOW: the edit controls are "
           "shown"}},
-        {"line feeds alone",
+        {"line feeds alone, which the keyboard reads as CR LF",
          "\r\n",
          "\n",
          true,
-         {"1: line ends in LF alone, not CR LF (so do 436 more lines)"}},
+         {"1: note: line ends in LF alone, not CR LF (so do 436 more lines)"},
+         vk::check_clean},
+        {"a note beside a problem",
+         "[a]\r\n\r\nx=96\r\n",
+         "[a]\n\nx=870\r\n",
+         false,
+         {"20: note: line ends in LF alone, not CR LF (so do 1 more lines)",
+          "20: [a] lies outside the 898 x 348 window"}},
+        {"a label found inside a longer one",
+         "[main]\r\n\r\n",
+         "[main]\r\nmax=3\r\n",
+         false,
+         {"14: \"x=\" in [main] is found inside \"max=3\": the keyboard reads 3, not the 40 on "
+          "line 15"}},
+        {"a label found inside a comment",
+         "[main]\r\n\r\n",
+         "[main]\r\n//x=10\r\n",
+         false,
+         {"14: \"x=\" in [main] is found inside \"//x=10\": the keyboard reads 10, not the 40 on "
+          "line 15"}},
+        {"a word found inside another line, with no line of its own",
+         "initial_state=HIDE",
+         "//initial_state=HIDE",
+         false,
+         {"6: \"initial_state=\" in [edit controls] is found inside \"//initial_state=HIDE\": "
+          "the keyboard reads \"HIDE\""}},
+        {"a value taken from an indented next section",
+         "h=40\r\n\r\n[b]",
+         "\r\n  [b]",
+         false,
+         {"20: [a] has no \"h=\": the keyboard reads \"40\" from line 31 instead"}},
+        {"a long value is quoted in part",
+         "allow_edit=TRUE",
+         "allow_edit=" + std::string(60000, 'T'),
+         false,
+         {"7: \"allow_edit=\" is \"" + std::string(40, 'T') +
+          "\"..., neither TRUE nor FALSE: editing is forbidden"}},
+        {"a window no width",
+         "w=898",
+         "w=0",
+         false,
+         {"17: the window is 0 pixels wide: nothing of it can be seen"}},
+        {"a window of no height",
+         "h=348",
+         "h=0",
+         false,
+         {"18: the window is 0 pixels high: nothing of it can be seen"}},
+        {"a window just too narrow, its keys outside it",
+         "w=898",
+         "w=59",
+         false,
+         {"17: the window is 59 pixels wide: nothing of it can be seen"}},
+        {"a window of negative width",
+         "w=898",
+         "w=-32768",
+         false,
+         {"17: \"w=\" in [main] is \"-32768\", beyond what a screen can show: the keyboard uses "
+          "0",
+          "17: the window is 0 pixels wide: nothing of it can be seen"}},
+        {"a window of a width past 16 bits",
+         "w=898",
+         "w=100000000000000000000",
+         false,
+         {"17: \"w=\" in [main] is \"100000000000000000000\", outside 16 bits: it reads as 0",
+          "17: the window is 0 pixels wide: nothing of it can be seen"}},
         {"a carriage return alone",
          "[main]\r\n\r\n",
          "[main]\r\n\r",
@@ -144,7 +205,7 @@ TEST_F(Check, each_damage_is_reported_on_its_line) {
             expected += std::string(layout_name) + ":" + line + "\n";
         int outcome = -1;
         EXPECT_EQ(report_for(damaged, outcome), expected);
-        EXPECT_EQ(outcome, vk::check_problems);
+        EXPECT_EQ(outcome, c.outcome);
     }
 }
 
@@ -169,15 +230,33 @@ TEST_F(Check, what_the_keyboard_never_reads) {
     }
 }
 
-TEST_F(Check, random_bytes_are_problems_not_a_crash) {
+// A file the keyboard refuses gets the one line that says so, whatever else is wrong with it.
+TEST_F(Check, what_is_no_layout_gets_one_line) {
     std::mt19937 random(13);
-    std::string bytes(64 * 1024, '\0');
-    for (char& b : bytes) b = static_cast<char>(random());
-    int outcome = -1;
-    const std::string report = report_for(bytes, outcome);
-    EXPECT_EQ(outcome, vk::check_problems);
-    EXPECT_NE(report.find("LAYOUT.KMF:1: "), std::string::npos);
-    EXPECT_NE(report.find("section [main] is missing"), std::string::npos);
+    std::string noise(64 * 1024, '\0');
+    for (char& b : noise) b = static_cast<char>(random());
+    std::string shipped = default_layout();
+    shipped.replace(shipped.find("[main]"), 6, "[window]");
+    const struct {
+        const char* what;
+        std::string bytes;
+        int line;
+    } cases[] = {
+        {"an empty file", "", 1},
+        {"a letter", "Dear all,\nthe keyboard is here.\n", 3},
+        {"a picture", bytes_of(std::string(VK_RESOURCES) + "/logo.bmp"), 1},
+        {"random bytes", noise, 1},
+        {"the shipped layout without its window section", shipped, 438},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int outcome = -1;
+        const std::string report = report_for(c.bytes, outcome);
+        EXPECT_EQ(report, "LAYOUT.KMF:" + std::to_string(c.line) +
+                              ": section [main] is missing: the keyboard refuses the file as "
+                              "not a key map file\n");
+        EXPECT_EQ(outcome, vk::check_problems);
+    }
 }
 
 TEST_F(Check, a_file_that_cannot_be_read) {

@@ -2,6 +2,7 @@
 // its controls.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "tests/vk/session.hpp"

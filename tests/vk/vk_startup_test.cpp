@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/vk/session.hpp"
@@ -256,7 +257,7 @@ TEST_F(Startup, saving_keeps_the_files_permissions) {
     run();
     EXPECT_EQ(fs::status(file).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    struct stat info {};
+    struct stat info = {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, privileged ? other_user : ::geteuid());
     EXPECT_EQ(info.st_gid, privileged ? other_group : ::getegid());

@@ -2,6 +2,7 @@
 // modifier indicator, the clipboard, and the sound of each key.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "tests/vk/session.hpp"

@@ -1,0 +1,214 @@
+#include "vk/vk.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "mox/charropp.hpp"
+#include "mox/mox.hpp"
+#include "mox/moxdialg.hpp"
+#include "platform/rtl/cp1252.hpp"
+#include "platform/rtl/rtl.hpp"
+#include "platform/win/win.hpp"
+
+using namespace win;
+
+namespace vk {
+namespace {
+
+// Whether the open file `handle` is a key map file: the window's section is what makes one, as
+// without it there is nothing to show. The file is read from its start and left there.
+bool holds_layout(int handle) {
+    std::string text;
+    const bool layout = read_key_map(handle, text) == 0 &&
+                        mox::get_label_end_pos_of_string(text, 0, app().section[id_main]) >= 0;
+    rtl::lseek(handle, 0, SEEK_SET);
+    return layout;
+}
+
+} // namespace
+
+int WinMain(HINSTANCE hInst, HINSTANCE, const char* lpCmdLine, int) {
+    state& s = app();
+    mox::runner_state& r = mox::runner();
+    r.hInst2 = hInst;
+    r.constructor = constructor;
+    r.window_keycode_modules = window_keycode_modules;
+    r.destructor = destructor;
+    getdata();
+    if (lpCmdLine && *lpCmdLine) {
+        s.ini_file = lpCmdLine;
+    } else {
+        mox::MoxDialog(dialog_file_choice);
+        if (s.new_file) mox::MoxDialog(dialog_new_file);
+    }
+    s.handle = rtl::open(s.ini_file, O_RDONLY | rtl::O_TEXT);
+    if (s.handle < 0) {
+        MessageBox(HWND{}, "Unable to open file " + s.ini_file, "Error", MB_OK);
+        return 0;
+    }
+    if (!holds_layout(s.handle)) {
+        rtl::close(s.handle);
+        s.handle = -1;
+        MessageBox(HWND{}, "Not a key map file " + s.ini_file, "Error", MB_OK);
+        return 0;
+    }
+    init();
+    rtl::close(s.handle);
+    s.handle = -1;
+    mox::mox_dialog(dialog_keyboard);
+    ShowWindow(keyboard(), SW_HIDE);
+    return 0;
+}
+
+int constructor(std::int16_t winid) {
+    state& s = app();
+    switch (winid) {
+    case dialog_loading:
+        s.return_code = wrap16(loading());
+        return 1;
+    case dialog_keyboard:
+        s.return_code = wrap16(constr_keyb1());
+        return 1;
+    case dialog_file_choice:
+        s.return_code = wrap16(get_file_constr());
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int window_keycode_modules(std::int16_t winid, std::int16_t code) {
+    state& s = app();
+    switch (winid) {
+    case dialog_keyboard:
+        s.return_code = wrap16(key_set_one(code));
+        break;
+    case dialog_file_choice:
+        s.return_code = wrap16(get_file_kek(code));
+        break;
+    case dialog_new_file:
+        s.return_code = wrap16(get_save_kek(code));
+        break;
+    default:
+        s.return_code = 0;
+        break;
+    }
+    return s.return_code;
+}
+
+int destructor(std::int16_t mbid) {
+    if (mbid != dialog_keyboard) {
+        DestroyWindow(dialog_window(mbid));
+        return 0;
+    }
+    if (app().allow_edit == 0) {
+        DestroyWindow(keyboard());
+        return 0;
+    }
+    click();
+    if (MessageBox(keyboard(), "Save new button configuration?", "Save",
+                   MB_YESNO | MB_ICONQUESTION) != IDNO)
+        write_data();
+    return 0;
+}
+
+int get_file_constr() {
+    const HWND dialog = dialog_window(dialog_file_choice);
+    CreateWindow("LISTBOX", "Key map files", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 23, 10, 105, 180,
+                 dialog, id_file_list, mox::runner().hInst2);
+    DlgDirList(dialog, "*.KMF", id_file_list, 0, DDL_READWRITE);
+    return 0;
+}
+
+int get_file_kek(std::int16_t id) {
+    state& s = app();
+    const HWND dialog = dialog_window(dialog_file_choice);
+    if (id == id_open) {
+        std::string selected;
+        DlgDirSelect(dialog, selected, id_file_list);
+        if (!selected.empty()) {
+            s.ini_file = selected;
+            return 0;
+        }
+        MessageBox(dialog, "Please select a file", "Error", MB_OK | MB_ICONEXCLAMATION);
+        return 1;
+    }
+    if (id == id_new) {
+        s.new_file = 1;
+        return 0;
+    }
+    return 1;
+}
+
+namespace {
+
+// The name field is read this far: a name that the read cuts is too long to be taken anyway.
+constexpr int name_field_capacity = 256;
+
+constexpr std::string_view key_map_extension = ".KMF";
+constexpr std::size_t stem_limit = 8;
+
+bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() &&
+           std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
+                      [](char a, char b) {
+                          const auto lower = [](char c) {
+                              return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+                          };
+                          return lower(a) == lower(b);
+                      });
+}
+
+// Whether the layouts folder holds an entry of that name as the run-time finds names (ignoring
+// case): a file, a folder or a link, also one that leads nowhere.
+bool entry_exists(const std::string& name) {
+    return rtl::access(name, 0) == 0;
+}
+
+// Returns why `name` cannot name a new key map file, or empty when it can: a DOS name of 1 to 8
+// characters and ".KMF", in the layouts folder, that no file has yet.
+std::string refusal_of(const std::string& name) {
+    // The screen puts this byte where the user typed a character Windows-1252 cannot hold.
+    if (name.find(rtl::cp1252_substitute) != std::string::npos)
+        return "The name may only hold characters of the Windows-1252 character set.";
+    if (std::any_of(name.begin(), name.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+        return "The name may not hold control characters.";
+    if (name.find_first_of("/\\") != std::string::npos)
+        return "The name may not hold \"/\" or \"\\\": the file goes into the layouts folder.";
+    if (name == "." || name == "..") return "\".\" and \"..\" name folders, not files.";
+    if (name.size() >= name_field_capacity - 1)
+        return "The name must have 1 to 8 characters before \".KMF\".";
+    if (!ends_with_ignoring_case(name, key_map_extension)) return "The name must end in \".KMF\".";
+    const std::string_view stem = std::string_view(name).substr(0, name.size() - 4);
+    if (stem.empty() || stem.size() > stem_limit)
+        return "The name must have 1 to 8 characters before \".KMF\".";
+    if (stem.find('.') != std::string_view::npos)
+        return "The name may only hold the one dot before \"KMF\".";
+    if (entry_exists(name)) return "The file " + name + " exists already: choose another name.";
+    return {};
+}
+
+} // namespace
+
+int get_save_kek(std::int16_t id) {
+    state& s = app();
+    if (id != id_save) return 1;
+    const HWND dialog = dialog_window(dialog_new_file);
+    const std::string name = GetDlgItemText(dialog, id_new_name, name_field_capacity);
+    if (const std::string why = refusal_of(name); !why.empty()) {
+        MessageBox(dialog, why, "Error", MB_OK | MB_ICONEXCLAMATION);
+        return 1;
+    }
+    s.ini_file = name;
+    mox::copy("DEFAULT.KMF", s.ini_file);
+    return 0;
+}
+
+int loading() {
+    return init();
+}
+
+} // namespace vk
