@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -23,6 +24,8 @@
 #include <vector>
 
 #include "app/options.hpp"
+#include "app/settings.hpp"
+#include "app/state.hpp"
 #include "platform/qt/screen.hpp"
 #include "platform/rtl/cp1252.hpp"
 #include "platform/rtl/rtl.hpp"
@@ -35,6 +38,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The state file's key for the desktop's consent to typing into programs, kept by the portal.
+constexpr char consent_key[] = "typing.portal-restore-token";
 
 constexpr std::uint8_t icon_png[] = {
 #include "embedded/32.png.inc"
@@ -134,6 +140,18 @@ int check_layouts(const std::vector<std::string>& files) {
     return status;
 }
 
+// Returns the settings of the file and the command line; each line of the file that cannot be
+// used is named on standard error, and the program starts all the same.
+app::settings settings_of(const app::options& options) {
+    const bool named = !options.settings_file.empty();
+    std::vector<std::string> problems;
+    app::settings settings = app::load_settings(
+        named ? options.settings_file : app::settings_path(), named, options.settings, problems);
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "quillomar-vk: %s\n", problem.c_str());
+    return settings;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -154,6 +172,7 @@ int main(int argc, char** argv) {
     default:
         break;
     }
+    const app::settings settings = settings_of(options);
     if (!choose_platform()) return 1;
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
@@ -180,10 +199,20 @@ int main(int argc, char** argv) {
     screen.sound().preload(fs::absolute(rtl::host_path("KEYHIT.WAV")).string());
     const std::unique_ptr<QSocketNotifier> quitter = quit_on_signals(screen);
     const win::HINSTANCE instance = win::RegisterModule(resources::program_resources());
+    app::state_file state(app::state_path());
     // Typing into another program needs that program to keep the focus.
-    if (options.type) screen.never_focus(vk::dialog_keyboard);
-    vk::app().type_into_focus = options.type;
+    if (settings.type) {
+        screen.never_focus(vk::dialog_keyboard);
+        screen.type_into_programs(
+            {[&state] { return state.get(consent_key).value_or(std::string()); },
+             [&state](const std::string& token) { state.set(consent_key, token); }});
+    }
+    vk::app().type_into_focus = settings.type;
     const std::string layout =
         options.files.empty() ? std::string() : rtl::utf8_to_cp1252(options.files.front());
-    return vk::WinMain(instance, win::HINSTANCE{}, layout.c_str(), win::SW_SHOWNORMAL);
+    const int status = vk::WinMain(instance, win::HINSTANCE{}, layout.c_str(), win::SW_SHOWNORMAL);
+    if (state.save() != 0)
+        std::fprintf(stderr, "quillomar-vk: %s: cannot be written (%s)\n", state.path().c_str(),
+                     std::strerror(errno));
+    return status;
 }

@@ -1,8 +1,91 @@
 #include "app/options.hpp"
 
+#include <algorithm>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace app {
+namespace {
+
+constexpr std::size_t help_column = 17;
+constexpr std::size_t line_width = 80;
+
+// Returns the value an option of a setting gives it; false, with `error` set, for a word that
+// is not one of its options.
+bool setting_option(std::string_view word, options& result, std::string& error) {
+    const std::string_view body = word.substr(2);
+    const auto equals = body.find('=');
+    const std::string_view name = body.substr(0, equals);
+    const setting* row = setting_of_option(name);
+    std::string value;
+    if (row && equals != std::string_view::npos) {
+        value = body.substr(equals + 1);
+    } else if (row && std::holds_alternative<switch_kind>(row->kind)) {
+        value = "true";
+    } else if (row) {
+        error = "--" + std::string(name) + " needs a value (--" + std::string(name) + "=...)";
+        return false;
+    } else if (name.starts_with("no-") && equals == std::string_view::npos &&
+               (row = setting_of_option(name.substr(3)))) {
+        value = "off";
+    } else {
+        error = "unknown option '" + std::string(word) + "'";
+        return false;
+    }
+    settings scratch;
+    if (std::string problem = assign(*row, value, scratch); !problem.empty()) {
+        error = "'" + std::string(word) + "': " + std::string(row->name) + " " + problem;
+        return false;
+    }
+    result.settings.push_back({row, std::move(value)});
+    return true;
+}
+
+// Returns the options of `row` as --help shows them ("--on-top, --no-on-top").
+std::string option_forms(const setting& row) {
+    const std::string name = "--" + option_name(row);
+    std::string forms = std::visit(
+        [&name](const auto& kind) -> std::string {
+            using kind_type = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<kind_type, switch_kind>)
+                return name;
+            else
+                return name + "=" + std::string(kind.unit);
+        },
+        row.kind);
+    settings scratch;
+    if (assign(row, "off", scratch).empty()) forms += ", --no-" + option_name(row);
+    return forms;
+}
+
+// Returns `forms` and `help` as one entry of --help: the help beside the forms, or below them
+// when they are too wide, wrapped at the line width.
+std::string help_entry(std::string_view forms, std::string_view help) {
+    std::string entry;
+    std::string line = "  " + std::string(forms);
+    if (line.size() >= help_column) {
+        entry = line + "\n";
+        line.clear();
+    }
+    for (std::size_t at = 0; at < help.size();) {
+        const std::size_t end = std::min(help.find(' ', at), help.size());
+        const std::string_view word = help.substr(at, end - at);
+        if (line.size() < help_column) {
+            line.resize(help_column, ' ');
+        } else if (line.size() + 1 + word.size() > line_width) {
+            entry += line + "\n";
+            line.assign(help_column, ' ');
+        } else {
+            line += ' ';
+        }
+        line += word;
+        at = end + 1;
+    }
+    return entry + line + "\n";
+}
+
+} // namespace
 
 options parse_options(const std::vector<std::string>& words) {
     options result;
@@ -13,6 +96,7 @@ options parse_options(const std::vector<std::string>& words) {
         return result;
     };
     for (const std::string& word : words) {
+        std::string error;
         if (only_files || word.empty() || word[0] != '-' || word == "-") {
             result.files.push_back(word);
         } else if (word == "--") {
@@ -23,15 +107,19 @@ options parse_options(const std::vector<std::string>& words) {
             return options{options::action::version};
         } else if (word == "--check") {
             result.what = options::action::check;
-        } else if (word == "--type") {
-            result.type = true;
-        } else {
-            return fail("unknown option '" + word + "'");
+        } else if (word.starts_with("--settings=")) {
+            result.settings_file = word.substr(11);
+            if (result.settings_file.empty()) return fail("--settings= needs a file name");
+        } else if (!word.starts_with("--") || !setting_option(word, result, error)) {
+            return fail(error.empty() ? "unknown option '" + word + "'" : error);
         }
     }
     if (result.what == options::action::check) {
         if (result.files.empty()) return fail("--check needs at least one file");
-        if (result.type) return fail("--check and --type do not go together");
+        if (!result.settings.empty())
+            return fail("--check and --" + option_name(*result.settings.front().row) +
+                        " do not go together");
+        if (!result.settings_file.empty()) return fail("--check and --settings do not go together");
     } else if (result.files.size() > 1) {
         return fail("only one layout can be opened at a time");
     }
@@ -39,21 +127,27 @@ options parse_options(const std::vector<std::string>& words) {
 }
 
 std::string usage_text() {
-    return "Usage: quillomar-vk [--type] [LAYOUT.KMF]\n"
-           "       quillomar-vk --check FILE...\n"
-           "\n"
-           "An on-screen keyboard: click keys to compose text, then \"Copy Text\" to put it on\n"
-           "the clipboard. It starts in the layouts folder with a choice of its .KMF layouts.\n"
-           "\n"
-           "  LAYOUT.KMF     open this layout at once, as if chosen from the choice of layouts\n"
-           "  --type         also type each key into the program that has the input focus\n"
-           "                 (X11, through the X Test extension): the keyboard window then\n"
-           "                 never takes the focus; Enter, Tab and Back Space type those keys\n"
-           "  --check FILE   read each file as the keyboard does and report every problem as\n"
-           "                 FILE:LINE: message, without a display (exit 0 when all are clean,\n"
-           "                 1 with problems, 2 when a file cannot be read)\n"
-           "  -h, --help     show this text and exit\n"
-           "  --version      show the version and exit\n"
+    std::string text =
+        "Usage: quillomar-vk [OPTION]... [LAYOUT.KMF]\n"
+        "       quillomar-vk --check FILE...\n"
+        "\n"
+        "An on-screen keyboard: click keys to compose text, then \"Copy Text\" to put it on\n"
+        "the clipboard. It starts in the layouts folder with a choice of its .KMF layouts.\n"
+        "\n" +
+        help_entry("LAYOUT.KMF", "open this layout at once, as if chosen from the choice of "
+                                 "layouts") +
+        help_entry("--settings=FILE",
+                   "read the settings from FILE instead of "
+                   "~/.config/quillomar-vk/quillomar-vk.conf (or $XDG_CONFIG_HOME/...); the "
+                   "options below override what it says");
+    for (const setting& row : all_settings()) text += help_entry(option_forms(row), row.help);
+    return text +
+           help_entry("--check FILE",
+                      "read each file as the keyboard does and report every problem as "
+                      "FILE:LINE: message, without a display (exit 0 when all are clean, 1 with "
+                      "problems, 2 when a file cannot be read)") +
+           help_entry("-h, --help", "show this text and exit") +
+           help_entry("--version", "show the version and exit") +
            "\n"
            "Exit status: 0 when the keyboard was closed, 1 when it could not start,\n"
            "2 for a wrong command line. See quillomar-vk(1).\n";

@@ -5,21 +5,24 @@
 #include <string>
 #include <vector>
 
+#include "app/settings.hpp"
+
 namespace app {
 
 struct options {
     enum class action { run, help, version, check, error };
     action what = action::run;
-    bool type = false;                // --type: keys also go to the focused program
-    std::vector<std::string> files{}; // the layout to open, or the files to --check
-    std::string error{};              // for action::error: one line saying what is wrong
+    std::vector<std::string> files{};   // the layout to open, or the files to --check
+    std::string settings_file{};        // --settings=FILE; empty: the usual one
+    std::vector<assignment> settings{}; // --NAME[=VALUE], --no-NAME: over the file's
+    std::string error{};                // for action::error: one line saying what is wrong
 };
 
 // Returns what the words after the program's name ask for; never fails (a wrong word gives
 // action::error with its reason).
 options parse_options(const std::vector<std::string>& words);
 
-// Returns the usage text --help prints, ending in a line break.
+// Returns the usage text --help prints, every setting's options among it, ending in a line break.
 std::string usage_text();
 
 // Returns what --version prints: the version, then the licence; each line ends in a line break.

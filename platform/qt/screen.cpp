@@ -512,6 +512,10 @@ int screen::static_text_width(const window_record& dialog, std::string_view text
     return QFontMetrics(dialog_font(dialog)).horizontalAdvance(without_mnemonics(to_qt(text)));
 }
 
+int screen::caption_width(std::string_view caption) {
+    return QFontMetrics(QApplication::font()).horizontalAdvance(to_qt(caption));
+}
+
 void screen::text_changed(const window_record& record) {
     QWidget* target = widget(record.hwnd);
     const QString text = to_qt(record.text);
@@ -611,9 +615,12 @@ void screen::play_sound(std::string_view, const std::string& path, UINT) {
     sound_.play(path);
 }
 
+void screen::type_into_programs(typing_memory memory) {
+    typist_ = std::make_unique<typist>(std::move(memory));
+}
+
 bool screen::send_input(const KEYBDINPUT& key) {
-    if (!typist_) typist_ = std::make_unique<typist>();
-    return typist_->send(key);
+    return typist_ && typist_->send(key);
 }
 
 bool screen::wait_for_input() {

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,13 @@ namespace win::qt {
 
 class dialog_window;
 class typist;
+
+// Where typing into other programs keeps what it must remember from one run to the next (the
+// desktop's consent); either may be empty.
+struct typing_memory {
+    std::function<std::string()> read;
+    std::function<void(const std::string&)> write;
+};
 
 // Returns the picture in `data` ("PNG" or "BMP"), read by Qt's own reader for that format alone:
 // asking the image plugins whether they know the format would load every one of them.
@@ -49,6 +57,10 @@ class screen final : public driver {
     // neither when shown nor when clicked, so that typing goes on into the program that has it.
     void never_focus(int template_id) { no_focus_template_ = template_id; }
 
+    // Each key sent from here on is also typed into the program that has the input focus, by
+    // the route this desktop offers, chosen once the window that never takes the focus is drawn.
+    void type_into_programs(typing_memory memory);
+
     // The click sound and the rest of the sound set-up, made ready once a window shows.
     sound_player& sound() { return sound_; }
 
@@ -64,6 +76,7 @@ class screen final : public driver {
     void repaint(HWND hwnd) override;
     base_units dialog_base_units(const window_record& dialog) override;
     int static_text_width(const window_record& dialog, std::string_view text) override;
+    int caption_width(std::string_view caption) override;
 
     int message_box(HWND owner, std::string_view text, std::string_view caption,
                     UINT style) override;
@@ -98,7 +111,7 @@ class screen final : public driver {
     std::uint64_t inputs_ = 0;
     bool quitting_ = false;
     int no_focus_template_ = -1;     // none
-    std::unique_ptr<typist> typist_; // made when the first key is sent
+    std::unique_ptr<typist> typist_; // while typing into programs
 };
 
 } // namespace win::qt

@@ -65,11 +65,15 @@ class Desktop:
         runtime = os.path.join(self.root, "runtime")
         home = os.path.join(self.root, "home")
         self.layouts = os.path.join(self.root, "layouts")
-        for folder in (runtime, home, self.layouts):
+        # The program's settings and state are the test's own, never the user's.
+        self.config = os.path.join(self.root, "config")
+        self.state = os.path.join(self.root, "state")
+        for folder in (runtime, home, self.layouts, self.config, self.state):
             os.makedirs(folder, mode=0o700)
         self.env = {k: v for k, v in os.environ.items()
                     if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PULSE_SERVER")}
-        self.env.update(XDG_RUNTIME_DIR=runtime, HOME=home, LC_ALL="C.UTF-8")
+        self.env.update(XDG_RUNTIME_DIR=runtime, HOME=home, LC_ALL="C.UTF-8",
+                        XDG_CONFIG_HOME=self.config, XDG_STATE_HOME=self.state)
         if "LSAN_OPTIONS" in self.env:
             # A sanitizer build lists the leak suppressions it used on stderr, which must stay
             # empty otherwise.

@@ -158,6 +158,8 @@ class Launcher(unittest.TestCase):
                      (["--check", "a.kmf", "sub/b c.kmf", "/abs/c.kmf"],
                       ["--check", "@/a.kmf", "@/sub/b c.kmf", "/abs/c.kmf"]),
                      (["--type", "-", ""], ["--type", "-", ""]),
+                     (["--settings=my.conf", "--settings=/abs.conf", "--settings="],
+                      ["--settings=@/my.conf", "--settings=/abs.conf", "--settings="]),
                      (["--", "-odd.kmf", "--"], ["--", "@/-odd.kmf", "@/--"])]
             env = dict(os.environ, XDG_DATA_HOME=os.path.join(folder, "data"))
             for args, expected in cases:

@@ -1,0 +1,265 @@
+#include "app/settings.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+namespace app {
+namespace {
+
+// Adding a setting is one member of `settings` and one row here; README and the manual page
+// hold the same table for the user.
+constexpr setting table[] = {
+    {"typing", "type", switch_kind{&settings::type}, "false",
+     "also type each key into the program that has the input focus (X11, through the X Test "
+     "extension): the keyboard then stays on top and never takes the focus; Enter, Tab and Back "
+     "Space type those keys"},
+    {"window", "on_top", switch_kind{&settings::on_top, &settings::type}, "false",
+     "keep the keyboard window above other windows (on by default with --type)"},
+    {"window", "zoom", switch_kind{&settings::zoom}, "false",
+     "draw the keys larger or smaller as the window is resized, and open each layout at the "
+     "size it was given last"},
+};
+
+// More than any settings file holds; a larger one, or one that never ends, is not read on.
+constexpr std::size_t most_read = 64 * 1024;
+
+// Overloads for std::visit, one lambda per kind of setting.
+template <class... Ways>
+struct each_kind : Ways... {
+    using Ways::operator()...;
+};
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Returns 1 or 0 for a word that says on or off, else -1.
+int switch_word(std::string_view word) {
+    for (std::string_view on : {"true", "yes", "on", "1"})
+        if (same_ignoring_case(word, on)) return 1;
+    for (std::string_view off : {"false", "no", "off", "0"})
+        if (same_ignoring_case(word, off)) return 0;
+    return -1;
+}
+
+std::string assign_switch(const switch_kind& kind, std::string_view value, settings& into) {
+    const int on = switch_word(value);
+    if (on < 0) return "takes true or false";
+    into.*kind.member = on == 1;
+    return {};
+}
+
+std::string assign_number(const number_kind& kind, std::string_view value, settings& into) {
+    const std::string range = std::to_string(kind.low) + " to " + std::to_string(kind.high);
+    const std::string expected = "takes a whole number from " + range +
+                                 (kind.may_be_off ? std::string(", or off") : std::string());
+    if (kind.may_be_off && same_ignoring_case(value, "off")) {
+        into.*kind.member = 0;
+        return {};
+    }
+    int number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size())
+        return expected;
+    if (number < kind.low || number > kind.high) return expected;
+    into.*kind.member = number;
+    return {};
+}
+
+// Returns `row`'s value in `values`, as the file would write it.
+std::string value_text(const setting& row, const settings& values) {
+    return std::visit(
+        each_kind{
+            [&](const switch_kind& k) { return std::string(values.*k.member ? "true" : "false"); },
+            [&](const number_kind& k) {
+                return k.may_be_off && values.*k.member == 0 ? std::string("off")
+                                                             : std::to_string(values.*k.member);
+            },
+        },
+        row.kind);
+}
+
+settings defaults() {
+    settings values;
+    for (const setting& row : table) assign(row, row.by_default, values);
+    return values;
+}
+
+const setting* find_setting(std::string_view section, std::string_view name) {
+    for (const setting& row : table)
+        if (row.section == section && row.name == name) return &row;
+    return nullptr;
+}
+
+bool section_exists(std::string_view section) {
+    return std::any_of(std::begin(table), std::end(table),
+                       [section](const setting& row) { return row.section == section; });
+}
+
+// Returns what is wrong with `name` in `section`, which holds no such setting.
+std::string unknown_setting(std::string_view section, std::string_view name) {
+    for (const setting& row : table)
+        if (row.name == name)
+            return "'" + std::string(name) + "' belongs in [" + std::string(row.section) + "]";
+    if (section.empty()) return "'" + std::string(name) + "' comes before any [section]";
+    return "[" + std::string(section) + "] has no setting '" + std::string(name) + "'";
+}
+
+// The settings being made: their values, and which of them the user gave (a setting that
+// follows another does so only when not given itself).
+struct draft {
+    settings values = defaults();
+    std::vector<bool> given = std::vector<bool>(std::size(table));
+
+    std::string give(const setting& row, std::string_view value) {
+        std::string problem = assign(row, value, values);
+        if (problem.empty()) given[static_cast<std::size_t>(&row - table)] = true;
+        return problem;
+    }
+
+    settings finished() {
+        for (std::size_t i = 0; i < std::size(table); ++i) {
+            const auto* kind = std::get_if<switch_kind>(&table[i].kind);
+            if (kind && kind->follows && !given[i]) values.*kind->member = values.*kind->follows;
+        }
+        return values;
+    }
+};
+
+// Reads one line of the file into `into`; returns what is wrong with it, or an empty text.
+// `section` is the section the line lies in, changed by a section's header.
+std::string read_line(std::string_view line, std::string& section, bool& section_known,
+                      draft& into) {
+    line = trimmed(line);
+    if (line.empty() || line[0] == '#' || line[0] == ';') return {};
+    if (line[0] == '[') {
+        if (line.back() != ']') return "a section's name ends in ']'";
+        section = std::string(trimmed(line.substr(1, line.size() - 2)));
+        section_known = section_exists(section);
+        if (!section_known) return "unknown section [" + section + "]; its lines are not read";
+        return {};
+    }
+    // The lines of a section already named unknown are not named again.
+    if (!section_known) return {};
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) return "not a setting (NAME = VALUE) nor a [section]";
+    const std::string_view name = trimmed(line.substr(0, equals));
+    const std::string_view value = trimmed(line.substr(equals + 1));
+    const setting* row = find_setting(section, name);
+    if (!row) return unknown_setting(section, name);
+    const std::string problem = into.give(*row, value);
+    if (problem.empty()) return {};
+    return std::string(name) + " " + problem + "; it stays " + value_text(*row, into.values);
+}
+
+} // namespace
+
+std::span<const setting> all_settings() {
+    return table;
+}
+
+std::string option_name(const setting& row) {
+    std::string name(row.name);
+    std::replace(name.begin(), name.end(), '_', '-');
+    return name;
+}
+
+const setting* setting_of_option(std::string_view option) {
+    for (const setting& row : table)
+        if (option_name(row) == option) return &row;
+    return nullptr;
+}
+
+std::string assign(const setting& row, std::string_view value, settings& into) {
+    return std::visit(each_kind{
+                          [&](const switch_kind& k) { return assign_switch(k, value, into); },
+                          [&](const number_kind& k) { return assign_number(k, value, into); },
+                      },
+                      row.kind);
+}
+
+settings settings_from(std::string_view text, std::string_view file,
+                       std::span<const assignment> overrides, std::vector<std::string>& problems) {
+    draft made;
+    std::string section;
+    bool section_known = true;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    for (int number = 1; !text.empty(); ++number) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        const std::string problem = read_line(line, section, section_known, made);
+        if (!problem.empty())
+            problems.push_back(std::string(file) + ":" + std::to_string(number) + ": " + problem);
+    }
+    for (const assignment& given : overrides) made.give(*given.row, given.value);
+    return made.finished();
+}
+
+settings load_settings(const std::string& path, bool named, std::span<const assignment> overrides,
+                       std::vector<std::string>& problems) {
+    std::string text;
+    // One byte more than is read tells a file that holds more.
+    if (!read_file_start(path, most_read + 1, text)) {
+        if (errno != ENOENT || named)
+            problems.push_back(path + ": cannot be read (" + std::strerror(errno) +
+                               "); the settings keep their defaults");
+        text.clear();
+    } else if (text.size() > most_read) {
+        problems.push_back(path + ": only its first " + std::to_string(most_read) +
+                           " bytes are read");
+        text.resize(most_read);
+    }
+    return settings_from(text, path, overrides, problems);
+}
+
+bool read_file_start(const std::string& path, std::size_t most, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    text.assign(most, '\0');
+    std::size_t got = 0;
+    while (got < most) {
+        const ssize_t n = ::read(fd, text.data() + got, most - got);
+        if (n == 0) break;
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (errno != EINTR) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+    }
+    ::close(fd);
+    text.resize(got);
+    return true;
+}
+
+std::string program_folder(const char* variable, std::string_view in_home) {
+    const char* base = std::getenv(variable);
+    if (base && base[0] == '/') return std::string(base) + "/quillomar-vk";
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/" + std::string(in_home) + "/quillomar-vk";
+}
+
+std::string settings_path() {
+    return program_folder("XDG_CONFIG_HOME", ".config") + "/quillomar-vk.conf";
+}
+
+} // namespace app

@@ -1,0 +1,94 @@
+// The user's settings: one table of every setting, read at start from a plain INI file that the
+// program never writes, and overridden by the command line. What they say reaches the rest of the
+// program as the plain values of `settings`; nothing below app/ knows the file exists.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace app {
+
+// Every setting's value for one run. Made by the routines below, which start from the defaults
+// of the table.
+struct settings {
+    bool type{};
+    bool on_top{};
+    bool zoom{};
+};
+
+// A setting that is on or off: true/false, yes/no, on/off or 1/0 in the file; --NAME turns it
+// on and --no-NAME off. One that follows another takes that one's value unless it is given
+// itself.
+struct switch_kind {
+    bool settings::*member;
+    bool settings::*follows = nullptr;
+};
+
+// A whole number from `low` to `high`, in `unit` (shown as the option's value, e.g. MS); with
+// `may_be_off`, the word "off" (and --no-NAME) gives 0, which the setting's user reads as off.
+struct number_kind {
+    int settings::*member;
+    int low;
+    int high;
+    std::string_view unit;
+    bool may_be_off = false;
+};
+
+// One row of the table: a setting's place in the file, what it holds, its default as the file
+// would write it, and one line of help. Its options are --NAME=VALUE, and --NAME and --no-NAME
+// where the kind has them, the name written with '-' for '_'.
+struct setting {
+    std::string_view section;
+    std::string_view name;
+    std::variant<switch_kind, number_kind> kind;
+    std::string_view by_default;
+    std::string_view help;
+};
+
+// Returns every setting, in the order --help lists them.
+std::span<const setting> all_settings();
+
+// Returns the setting whose option is `option` (without its leading "--"), or null.
+const setting* setting_of_option(std::string_view option);
+
+// Returns the name of `row`'s options, without the leading "--" ("on-top").
+std::string option_name(const setting& row);
+
+// One value given on the command line, as the file would give it.
+struct assignment {
+    const setting* row;
+    std::string value;
+};
+
+// Returns an empty text after storing `value` in `row`'s member of `into`, or, leaving `into`
+// as it was, what is wrong with it ("takes true or false").
+std::string assign(const setting& row, std::string_view value, settings& into);
+
+// Returns the settings that `text`, the contents of the settings file `file`, gives and then
+// `overrides` change. Each line of the text that cannot be used adds to `problems` one line
+// naming the file, the line number and what is wrong, and changes nothing.
+settings settings_from(std::string_view text, std::string_view file,
+                       std::span<const assignment> overrides, std::vector<std::string>& problems);
+
+// Returns the settings of the file at `path`, then of `overrides`, as settings_from() does; a
+// file that is not there gives the defaults, and says so in `problems` only when `named` (the
+// user asked for it by --settings). A file that cannot be read adds one problem.
+settings load_settings(const std::string& path, bool named, std::span<const assignment> overrides,
+                       std::vector<std::string>& problems);
+
+// Returns true with the first `most` bytes of the file at `path` in `text` (all of them when it
+// holds fewer), or false with errno set when it cannot be read.
+bool read_file_start(const std::string& path, std::size_t most, std::string& text);
+
+// Returns the program's folder below the base folder that the environment variable `variable`
+// names (XDG_CONFIG_HOME, XDG_STATE_HOME), or below `in_home` in the home folder when that is not
+// set to an absolute path: "$XDG_CONFIG_HOME/quillomar-vk".
+std::string program_folder(const char* variable, std::string_view in_home);
+
+// Returns where the settings file lies: $XDG_CONFIG_HOME/quillomar-vk/quillomar-vk.conf.
+std::string settings_path();
+
+} // namespace app

@@ -1,0 +1,176 @@
+#include "app/state.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "app/settings.hpp"
+#include "platform/rtl/cp1252.hpp"
+#include "platform/rtl/rtl.hpp"
+
+namespace app {
+namespace {
+
+using values = std::map<std::string, std::string, std::less<>>;
+
+// The program writes every line of it; the limit only keeps a wrong file from stalling a start.
+constexpr std::size_t most_read = 1024 * 1024;
+
+constexpr std::string_view heading =
+    "# What quillomar-vk keeps for you between runs. It rewrites this file when it closes.\n";
+
+// A key or value is any text: bytes that would end it, start a comment or break a line are
+// written as \xHH.
+bool plain(unsigned char c) {
+    return c >= 0x20 && c != 0x7F && c != '=' && c != '\\' && c != '#';
+}
+
+std::string escaped(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (plain(static_cast<unsigned char>(c))) {
+            out += c;
+            continue;
+        }
+        char code[5];
+        std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(c));
+        out += code;
+    }
+    return out;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Returns false for a text with a broken escape.
+bool unescaped(std::string_view text, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (i + 3 >= text.size()) return false;
+        const int high = hex_digit(text[i + 2]), low = hex_digit(text[i + 3]);
+        if (text[i + 1] != 'x' || high < 0 || low < 0) return false;
+        out += static_cast<char>(high * 16 + low);
+        i += 3;
+    }
+    return true;
+}
+
+// Lines that are not KEY=VALUE with sound escapes are dropped, and go at the next save.
+values parsed(std::string_view text) {
+    values read;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const auto equals = line.find('=');
+        std::string key, value;
+        if (line.starts_with('#') || equals == std::string_view::npos ||
+            !unescaped(line.substr(0, equals), key) || !unescaped(line.substr(equals + 1), value))
+            continue;
+        read[std::move(key)] = std::move(value);
+    }
+    return read;
+}
+
+values read_values(const std::string& path) {
+    std::string text;
+    return read_file_start(path, most_read, text) ? parsed(text) : values();
+}
+
+std::string folder_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+// Makes the folders of `path` that are missing, for the user alone; returns false with errno.
+bool make_folders(const std::string& path) {
+    for (auto slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        if (::mkdir(path.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+// Returns the file's name as the run-time takes it, or sets errno and returns nothing for a
+// name it cannot hold.
+std::optional<std::string> runtime_name(const std::string& path) {
+    std::string name = rtl::utf8_to_cp1252(path);
+    if (rtl::cp1252_to_utf8(name) == path) return name;
+    errno = EILSEQ;
+    return std::nullopt;
+}
+
+// Returns 0 after writing `changes` over what the file holds now, or -1 with errno.
+int write_changes(const std::string& path,
+                  const std::map<std::string, std::optional<std::string>>& changes) {
+    const std::optional<std::string> name = runtime_name(path);
+    if (!name) return -1;
+    // The run-time replaces files that exist, keeping their permissions.
+    const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (made < 0) return -1;
+    const int changed = ::fchmod(made, S_IRUSR | S_IWUSR);
+    ::close(made);
+    if (changed != 0) return -1;
+    values now = read_values(path);
+    for (const auto& [key, value] : changes) {
+        if (value)
+            now[key] = *value;
+        else
+            now.erase(key);
+    }
+    std::string text(heading);
+    for (const auto& [key, value] : now) text += escaped(key) + "=" + escaped(value) + "\n";
+    return rtl::replace_file(*name, text, rtl::O_BINARY);
+}
+
+} // namespace
+
+state_file::state_file(std::string path) : path_(std::move(path)), values_(read_values(path_)) {}
+
+std::optional<std::string> state_file::get(std::string_view key) const {
+    const auto found = values_.find(key);
+    if (found == values_.end()) return std::nullopt;
+    return found->second;
+}
+
+void state_file::set(const std::string& key, std::string value) {
+    values_[key] = value;
+    changes_[key] = std::move(value);
+}
+
+void state_file::erase(const std::string& key) {
+    values_.erase(key);
+    changes_[key] = std::nullopt;
+}
+
+int state_file::save() const {
+    if (changes_.empty()) return 0;
+    if (!make_folders(path_)) return -1;
+    // Copies that close at the same moment take turns, so neither writes over the other's keys.
+    const int folder = ::open(folder_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return -1;
+    ::flock(folder, LOCK_EX);
+    const int result = write_changes(path_, changes_);
+    const int error = errno;
+    ::close(folder);
+    errno = error;
+    return result;
+}
+
+std::string state_path() {
+    return program_folder("XDG_STATE_HOME", ".local/state") + "/state";
+}
+
+} // namespace app

@@ -1,0 +1,187 @@
+#include "app/settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/options.hpp"
+#include "tests/support/environment.hpp"
+#include "tests/support/scratch_folder.hpp"
+
+namespace {
+
+struct values {
+    bool type, on_top, zoom;
+};
+
+void expect_values(const app::settings& got, values want) {
+    EXPECT_EQ(got.type, want.type);
+    EXPECT_EQ(got.on_top, want.on_top);
+    EXPECT_EQ(got.zoom, want.zoom);
+}
+
+app::settings read_text(std::string_view text, std::vector<std::string>& problems,
+                        const std::vector<std::string>& words = {}) {
+    const app::options given = app::parse_options(words);
+    EXPECT_EQ(given.what, app::options::action::run) << given.error;
+    return app::settings_from(text, "f.conf", given.settings, problems);
+}
+
+TEST(SettingsFile, ReadsGoodLinesAndNamesEachDamagedOne) {
+    const struct {
+        const char* text;
+        values want;
+        std::vector<std::string> problems;
+    } cases[] = {
+        // text | type, on_top, zoom | problems, each naming the file and the line
+        {"", {false, false, false}, {}},
+        {"[typing]\ntype = true\n", {true, true, false}, {}},
+        {"[typing]\ntype=yes\n[window]\non_top = no", {true, false, false}, {}},
+        {"\xEF\xBB\xBF# a comment\r\n; another\r\n\r\n  [ window ]  \r\n\tzoom = On \r\n",
+         {false, false, true},
+         {}},
+        {"[window]\nzoom=true\nzoom=0\n", {false, false, false}, {}},
+        {"[window]\nzoom = maybe\non_top = true\n",
+         {false, true, false},
+         {"f.conf:2: zoom takes true or false; it stays false"}},
+        {"[window]\nzoom = true\nzoom =\n",
+         {false, false, true},
+         {"f.conf:3: zoom takes true or false; it stays true"}},
+        {"type = true\n", {false, false, false}, {"f.conf:1: 'type' belongs in [typing]"}},
+        {"[window]\ntype = true\nzoom = true\n",
+         {false, false, true},
+         {"f.conf:2: 'type' belongs in [typing]"}},
+        {"[window]\nsize = 3\n",
+         {false, false, false},
+         {"f.conf:2: [window] has no setting 'size'"}},
+        {"[colours]\nback = red\nzoom\n[window]\nzoom = true\n",
+         {false, false, true},
+         {"f.conf:1: unknown section [colours]; its lines are not read"}},
+        {"[window]\nzoom\n",
+         {false, false, false},
+         {"f.conf:2: not a setting (NAME = VALUE) nor a [section]"}},
+        {"[window\nzoom = true\n[typing]\ntype = true",
+         {true, true, false},
+         {"f.conf:1: a section's name ends in ']'", "f.conf:2: 'zoom' belongs in [window]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> problems;
+        expect_values(read_text(c.text, problems), c.want);
+        EXPECT_EQ(problems, c.problems);
+    }
+}
+
+TEST(SettingsFile, CommandLineOverridesTheFile) {
+    const struct {
+        const char* text;
+        std::vector<std::string> words;
+        values want;
+    } cases[] = {
+        // file | command line | type, on_top, zoom
+        {"[typing]\ntype=true\n", {"--no-type"}, {false, false, false}},
+        {"[window]\nzoom=true\n", {"--no-zoom"}, {false, false, false}},
+        {"", {"--zoom", "--on-top"}, {false, true, true}},
+        {"", {"--type"}, {true, true, false}},
+        {"", {"--type", "--no-on-top"}, {true, false, false}},
+        {"", {"--no-on-top", "--type"}, {true, false, false}},
+        {"[window]\non_top=false\n", {"--type"}, {true, false, false}},
+        {"[window]\non_top=true\n", {"--type=false"}, {false, true, false}},
+        {"[window]\nzoom=false\n", {"--zoom=yes", "--no-zoom", "--zoom"}, {false, false, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text + ::testing::PrintToString(c.words));
+        std::vector<std::string> problems;
+        expect_values(read_text(c.text, problems, c.words), c.want);
+        EXPECT_TRUE(problems.empty());
+    }
+}
+
+TEST(SettingsOptions, WrongOptionsAreRefusedWithTheirReason) {
+    const struct {
+        std::vector<std::string> words;
+        const char* error;
+    } cases[] = {
+        // words | the one line that says what is wrong
+        {{"--type=maybe"}, "'--type=maybe': type takes true or false"},
+        {{"--no-type=true"}, "unknown option '--no-type=true'"},
+        {{"--no-frob"}, "unknown option '--no-frob'"},
+        {{"--on_top"}, "unknown option '--on_top'"},
+        {{"--settings="}, "--settings= needs a file name"},
+        {{"--check", "--zoom", "a.kmf"}, "--check and --zoom do not go together"},
+        {{"--check", "--settings=s.conf", "a.kmf"}, "--check and --settings do not go together"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        const app::options got = app::parse_options(c.words);
+        EXPECT_EQ(got.what, app::options::action::error);
+        EXPECT_EQ(got.error, c.error);
+    }
+    const app::options named = app::parse_options({"--settings=other.conf", "--type", "A.KMF"});
+    EXPECT_EQ(named.what, app::options::action::run);
+    EXPECT_EQ(named.settings_file, "other.conf");
+    EXPECT_EQ(named.files, std::vector<std::string>{"A.KMF"});
+}
+
+TEST(SettingsFile, LoadsTheFileAndNamesWhatCannotBeRead) {
+    test_support::scratch_folder folder;
+    const std::string damaged = folder.file("damaged.conf", "[window]\n\nzoom = 2\non_top=1\n");
+    std::vector<std::string> problems;
+    expect_values(app::load_settings(damaged, false, {}, problems), {false, true, false});
+    EXPECT_EQ(problems,
+              std::vector<std::string>{damaged + ":3: zoom takes true or false; it stays false"});
+
+    problems.clear();
+    expect_values(app::load_settings(folder / "missing.conf", false, {}, problems),
+                  {false, false, false});
+    EXPECT_TRUE(problems.empty()) << "the usual file need not be there";
+
+    for (const std::string& unreadable : {folder / "missing.conf", folder.path().string()}) {
+        problems.clear();
+        app::load_settings(unreadable, true, {}, problems);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].rfind(unreadable + ": cannot be read (", 0), 0u) << problems[0];
+    }
+
+    const std::string long_file =
+        folder.file("long.conf", "[window]\nzoom = true\n" + std::string(100 * 1024, '#'));
+    problems.clear();
+    expect_values(app::load_settings(long_file, false, {}, problems), {false, false, true});
+    EXPECT_EQ(problems,
+              std::vector<std::string>{long_file + ": only its first 65536 bytes are read"});
+}
+
+TEST(SettingsFile, FollowsTheBaseFolderOfTheEnvironment) {
+    test_support::environment env;
+    env.set("HOME", "/home/u");
+    env.set("XDG_CONFIG_HOME", "/x/config");
+    EXPECT_EQ(app::settings_path(), "/x/config/quillomar-vk/quillomar-vk.conf");
+    env.set("XDG_CONFIG_HOME", "relative");
+    EXPECT_EQ(app::settings_path(), "/home/u/.config/quillomar-vk/quillomar-vk.conf");
+    env.set("XDG_CONFIG_HOME", std::nullopt);
+    EXPECT_EQ(app::settings_path(), "/home/u/.config/quillomar-vk/quillomar-vk.conf");
+}
+
+// The user learns of a setting from --help, README and the manual page; each must name every
+// one of them.
+TEST(SettingsDocumentation, EverySettingIsInHelpReadmeAndManual) {
+    const std::string help = app::usage_text();
+    const std::string readme = test_support::bytes_of(VK_RESOURCES "/../README.md");
+    const std::string manual = test_support::bytes_of(VK_RESOURCES "/../app/quillomar-vk.1");
+    ASSERT_FALSE(readme.empty());
+    ASSERT_FALSE(manual.empty());
+    for (const app::setting& row : app::all_settings()) {
+        SCOPED_TRACE(row.name);
+        const std::string option = "--" + app::option_name(row);
+        EXPECT_NE(help.find("  " + option), std::string::npos);
+        EXPECT_NE(readme.find("| `[" + std::string(row.section) + "]` | `" + std::string(row.name) +
+                              "` |"),
+                  std::string::npos);
+        EXPECT_NE(
+            manual.find("\n[" + std::string(row.section) + "]\t" + std::string(row.name) + "\t"),
+            std::string::npos);
+    }
+}
+
+} // namespace
