@@ -9,6 +9,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -80,6 +81,7 @@ class Desktop:
             self.env["LSAN_OPTIONS"] += ":print_suppressions=0"
         try:
             self._start_x()
+            self._start_recorder()
             if self.want["window_manager"]:
                 self._start_window_manager()
             if self.want["clipboard_manager"]:
@@ -134,6 +136,22 @@ class Desktop:
         if not number:
             raise AssertionError("Xvfb did not start")
         self.env["DISPLAY"] = ":" + number
+
+    def _start_recorder(self):
+        """With VK_TEST_X_RECORD naming a folder, records into a file there where each key went
+        and each key grab, focus change and client message (x11_helper record), to see why a key
+        went astray under load. A server that resets when its clients leave is not recorded:
+        the recorder would keep it from resetting."""
+        folder = os.environ.get("VK_TEST_X_RECORD")
+        if not folder or self.want["server_resets"]:
+            return
+        log = tempfile.NamedTemporaryFile("w", dir=folder, prefix="x-", suffix=".log",
+                                          delete=False)
+        with log:
+            self.spawn([self.helper, "record"], stdout=log)
+        with open(log.name) as recorded:
+            wait_for("the X recorder", lambda: recorded.readline() == "ready\n")
+        print("X events recorded in " + log.name, file=sys.stderr)
 
     def _start_window_manager(self):
         name = self.want["window_manager"]
