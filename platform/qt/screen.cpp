@@ -133,6 +133,11 @@ QFont dialog_font(const window_record& record, double scale = 1) {
     return font;
 }
 
+// A window the window manager gives a close box.
+bool has_close_box(const window_record& record) {
+    return (record.style & WS_CAPTION) == WS_CAPTION && (record.style & WS_SYSMENU);
+}
+
 xcb_atom_t atom(xcb_connection_t* c, std::string_view name) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
         c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr);
@@ -290,6 +295,13 @@ screen::~screen() {
     for (auto& [hwnd, widget] : widgets_) delete widget.data();
 }
 
+void screen::use_access(const access::settings& chosen, access::program_shape shape) {
+    access_ =
+        std::make_unique<access::methods>(chosen, std::move(shape), [this](const QWidget* window) {
+            return scale_of(hwnd_of(window));
+        });
+}
+
 QWidget* screen::widget(HWND hwnd) const {
     const auto found = widgets_.find(hwnd.value);
     return found == widgets_.end() ? nullptr : found->second.data();
@@ -326,6 +338,7 @@ QWidget* screen::make_top_level(const window_record& record) {
         input_given();
     };
     window->on_geometry = [this, hwnd] { settle(hwnd); };
+    if (access_) access_->adopt(window, record.id, has_close_box(record), window->on_close);
     return window;
 }
 
@@ -403,6 +416,7 @@ void screen::created(const window_record& record) {
     if (record.parent && !parent) return;
     QWidget* made = parent ? make_control(record, parent) : make_top_level(record);
     made->setProperty(hwnd_property, record.hwnd.value);
+    made->setProperty("vk_id", record.id);
     made->setEnabled((record.style & WS_DISABLED) == 0);
     widgets_[record.hwnd.value] = made;
     text_changed(record);
@@ -439,6 +453,10 @@ void screen::moved(const window_record& record) {
         moved->setGeometry(scaled(to_qrect(record.rect), scale_of(record.parent)));
 }
 
+int screen::band_height(const window_record& record) const {
+    return access_ ? access_->band_height(has_close_box(record)) : 0;
+}
+
 double screen::scale_of(HWND top_level) const {
     const auto found = placements_.find(top_level.value);
     return found == placements_.end() ? 1 : found->second.scale;
@@ -456,8 +474,10 @@ void screen::place_top_level(dialog_window* window, const window_record& record)
     const QPoint corner = record.rect_is_client
                               ? given.topLeft() - QPoint(margins.left(), margins.top())
                               : given.topLeft();
+    // The access band lies below the client area the record holds.
     const QSize client =
-        (record.rect_is_client ? given.size() : given.size().shrunkBy(margins)).expandedTo({1, 1});
+        (record.rect_is_client ? given.size() : given.size().shrunkBy(margins)).expandedTo({1, 1}) +
+        QSize(0, band_height(record));
     const QRect area = screen_of(QRect(corner, client.grownBy(margins)))->availableGeometry();
     const QSize room = area.size().shrunkBy(margins).expandedTo({1, 1});
     const double scale = std::min(
@@ -570,7 +590,8 @@ void screen::refresh(window_record& record) {
             placed == placements_.end() || window->geometry() == placed->second.client)
             return;
         const QMargins margins = frame_margins(window);
-        const QSize client = (QSizeF(window->size()) / placed->second.scale).toSize();
+        const QSize client = (QSizeF(window->size()) / placed->second.scale).toSize() -
+                             QSize(0, band_height(record));
         record.rect =
             to_rect(QRect(window->geometry().topLeft() - QPoint(margins.left(), margins.top()),
                           client.grownBy(margins)));

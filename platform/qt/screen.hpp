@@ -18,6 +18,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/qt/access/access.hpp"
 #include "platform/qt/sound.hpp"
 #include "platform/win/driver.hpp"
 
@@ -61,6 +62,11 @@ class screen final : public driver {
     // the route this desktop offers, chosen once the window that never takes the focus is drawn.
     void type_into_programs(typing_memory memory);
 
+    // Dwell and switch scanning on every window made from here on, and the band that goes with
+    // them; not called: neither.
+    void use_access(const access::settings& chosen, access::program_shape shape);
+    const access::methods* access_methods() const { return access_.get(); }
+
     // The click sound and the rest of the sound set-up, made ready once a window shows.
     sound_player& sound() { return sound_; }
 
@@ -101,6 +107,7 @@ class screen final : public driver {
     void settle(HWND hwnd);
     QMargins frame_margins(const dialog_window* window);
     void input_given() { ++inputs_; }
+    int band_height(const window_record& record) const;
 
     std::unordered_map<std::uint32_t, QPointer<QWidget>> widgets_;
     std::unordered_map<int, QMargins> known_margins_; // by window flags
@@ -112,6 +119,7 @@ class screen final : public driver {
     bool quitting_ = false;
     int no_focus_template_ = -1;     // none
     std::unique_ptr<typist> typist_; // while typing into programs
+    std::unique_ptr<access::methods> access_;
 };
 
 } // namespace win::qt
