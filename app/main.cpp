@@ -2,6 +2,7 @@
 // The keyboard itself knows nothing of Qt.
 #include <QAccessible>
 #include <QApplication>
+#include <QIcon>
 #include <QSocketNotifier>
 #include <QThreadPool>
 
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -42,9 +44,28 @@ namespace fs = std::filesystem;
 // The state file's key for the desktop's consent to typing into programs, kept by the portal.
 constexpr char consent_key[] = "typing.portal-restore-token";
 
-constexpr std::uint8_t icon_png[] = {
+// The program's icon at the sizes a window manager or a task bar picks from, so that it is
+// drawn sharp at any scale.
+constexpr std::uint8_t icon_16[] = {
+#include "embedded/16.png.inc"
+};
+constexpr std::uint8_t icon_32[] = {
 #include "embedded/32.png.inc"
 };
+constexpr std::uint8_t icon_64[] = {
+#include "embedded/64.png.inc"
+};
+constexpr std::uint8_t icon_128[] = {
+#include "embedded/128.png.inc"
+};
+
+QIcon program_icon() {
+    using png = std::span<const std::uint8_t>;
+    QIcon icon;
+    for (const png picture : {png(icon_16), png(icon_32), png(icon_64), png(icon_128)})
+        icon.addPixmap(win::qt::picture_of(picture.data(), picture.size(), "PNG"));
+    return icon;
+}
 
 // The write end of the pipe that turns a termination signal into an event of the Qt loop.
 int signal_pipe = -1;
@@ -140,6 +161,18 @@ int check_layouts(const std::vector<std::string>& files) {
     return status;
 }
 
+// Dwell and scanning, when chosen, on every window. The keyboard's edit controls are scanned as
+// a row of their own.
+void use_access(win::qt::screen& screen, const app::settings& settings) {
+    const win::qt::access::settings chosen{
+        settings.dwell,      settings.dwell_tolerance, settings.dwell_repeat,   settings.scan,
+        settings.switch_key, settings.step_switch,     settings.switch_debounce};
+    if (!chosen.dwelling() && !chosen.scanning()) return;
+    screen.use_access(chosen, {vk::dialog_keyboard,
+                               {vk::id_down, vk::id_up, vk::id_left, vk::id_right, vk::id_edit,
+                                vk::id_position, vk::id_size}});
+}
+
 // Returns the settings of the file and the command line; each line of the file that cannot be
 // used is named on standard error, and the program starts all the same.
 app::settings settings_of(const app::options& options) {
@@ -188,7 +221,7 @@ int main(int argc, char** argv) {
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     QApplication::setApplicationName("quillomar-vk");
     QGuiApplication::setDesktopFileName("quillomar-vk");
-    QApplication::setWindowIcon(win::qt::picture_of(icon_png, sizeof icon_png, "PNG"));
+    QApplication::setWindowIcon(program_icon());
 
     seed_current_folder();
     win::qt::screen screen;
@@ -208,6 +241,7 @@ int main(int argc, char** argv) {
              [&state](const std::string& token) { state.set(consent_key, token); }});
     }
     vk::app().type_into_focus = settings.type;
+    use_access(screen, settings);
     const std::string layout =
         options.files.empty() ? std::string() : rtl::utf8_to_cp1252(options.files.front());
     const int status = vk::WinMain(instance, win::HINSTANCE{}, layout.c_str(), win::SW_SHOWNORMAL);
