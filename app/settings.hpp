@@ -3,6 +3,7 @@
 // program as the plain values of `settings`; nothing below app/ knows the file exists.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,18 +20,23 @@ struct settings {
     bool zoom{};
 };
 
+// A member of struct settings, as a row of the table names it (declared through this alias,
+// which clang-format 14 and 19 lay out alike).
+template <typename T>
+using settings_member = T settings::*;
+
 // A setting that is on or off: true/false, yes/no, on/off or 1/0 in the file; --NAME turns it
 // on and --no-NAME off. One that follows another takes that one's value unless it is given
 // itself.
 struct switch_kind {
-    bool settings::*member;
-    bool settings::*follows = nullptr;
+    settings_member<bool> member;
+    settings_member<bool> follows = nullptr;
 };
 
 // A whole number from `low` to `high`, in `unit` (shown as the option's value, e.g. MS); with
 // `may_be_off`, the word "off" (and --no-NAME) gives 0, which the setting's user reads as off.
 struct number_kind {
-    int settings::*member;
+    settings_member<int> member;
     int low;
     int high;
     std::string_view unit;
