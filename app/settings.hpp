@@ -56,7 +56,7 @@ struct number_kind {
 // space, Return, Tab, Back Space) or is a modifier or lock key cannot be one: it would take away
 // what the keyboard types. With `may_be_off`, "off" (and --no-NAME) gives none, the empty text.
 struct key_kind {
-    std::string settings::*member;
+    settings_member<std::string> member;
     bool may_be_off = false;
 };
 
