@@ -198,6 +198,7 @@ int main(int argc, char** argv) {
     const win::HINSTANCE instance = win::RegisterModule(resources::program_resources());
     // Typing into another program needs that program to keep the focus.
     if (settings.type) screen.never_focus(vk::dialog_keyboard);
+    if (settings.on_top) screen.keep_on_top(vk::dialog_keyboard);
     vk::app().type_into_focus = settings.type;
     app::state_file state(app::state_path());
     const std::string layout =

@@ -23,6 +23,7 @@
 namespace win::qt {
 
 class dialog_window;
+class stay_on_top;
 class typist;
 
 // Returns the picture in `data` ("PNG" or "BMP"), read by Qt's own reader for that format alone:
@@ -48,6 +49,10 @@ class screen final : public driver {
     // Windows made from dialog template `template_id` never take the input focus from here on:
     // neither when shown nor when clicked, so that typing goes on into the program that has it.
     void never_focus(int template_id) { no_focus_template_ = template_id; }
+
+    // Windows made from dialog template `template_id` stay above the windows of other programs
+    // from here on; this program's message boxes and dialogs still come above them.
+    void keep_on_top(int template_id) { on_top_template_ = template_id; }
 
     // The click sound and the rest of the sound set-up, made ready once a window shows.
     sound_player& sound() { return sound_; }
@@ -88,6 +93,8 @@ class screen final : public driver {
     void settle(HWND hwnd);
     QMargins frame_margins(const dialog_window* window);
     void input_given() { ++inputs_; }
+    void stack_as_wished(QWidget* window, const window_record& record);
+    void keep_stacked(QWidget* window, const window_record& record);
 
     std::unordered_map<std::uint32_t, QPointer<QWidget>> widgets_;
     std::unordered_map<int, QMargins> known_margins_; // by window flags
@@ -97,8 +104,10 @@ class screen final : public driver {
     sound_player sound_;
     std::uint64_t inputs_ = 0;
     bool quitting_ = false;
-    int no_focus_template_ = -1;     // none
-    std::unique_ptr<typist> typist_; // made when the first key is sent
+    int no_focus_template_ = -1;               // none
+    int on_top_template_ = -1;                 // none
+    std::unique_ptr<stay_on_top> stay_on_top_; // made when no window manager keeps windows on top
+    std::unique_ptr<typist> typist_;           // made when the first key is sent
 };
 
 } // namespace win::qt
