@@ -39,6 +39,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The state file's key for the desktop's consent to typing into programs, kept by the portal.
+constexpr char consent_key[] = "typing.portal-restore-token";
+
 constexpr std::uint8_t icon_png[] = {
 #include "embedded/32.png.inc"
 };
@@ -196,11 +199,16 @@ int main(int argc, char** argv) {
     screen.sound().preload(fs::absolute(rtl::host_path("KEYHIT.WAV")).string());
     const std::unique_ptr<QSocketNotifier> quitter = quit_on_signals(screen);
     const win::HINSTANCE instance = win::RegisterModule(resources::program_resources());
+    app::state_file state(app::state_path());
     // Typing into another program needs that program to keep the focus.
-    if (settings.type) screen.never_focus(vk::dialog_keyboard);
+    if (settings.type) {
+        screen.never_focus(vk::dialog_keyboard);
+        screen.type_into_programs(
+            {[&state] { return state.get(consent_key).value_or(std::string()); },
+             [&state](const std::string& token) { state.set(consent_key, token); }});
+    }
     if (settings.on_top) screen.keep_on_top(vk::dialog_keyboard);
     vk::app().type_into_focus = settings.type;
-    app::state_file state(app::state_path());
     const std::string layout =
         options.files.empty() ? std::string() : rtl::utf8_to_cp1252(options.files.front());
     const int status = vk::WinMain(instance, win::HINSTANCE{}, layout.c_str(), win::SW_SHOWNORMAL);

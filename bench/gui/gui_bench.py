@@ -5,9 +5,11 @@ measurement, not a test; nothing runs it on its own):
     bench/gui/gui_bench.py BUILD [RUNS] [LABEL=PROGRAM ...]
 
 BUILD is a build folder (Release or RelWithDebInfo, with tests and benchmarks built: it needs
-app/vk, tests/gui/x11_helper and bench/gui/start_probe). Further keyboard programs, such as an
-older build, are measured beside it under their LABEL. xvkbd and matchbox-keyboard are measured
-too when installed (apt-get install xvkbd matchbox-keyboard).
+app/vk, tests/gui/x11_helper, bench/gui/start_probe and bench/gui/qt_dialog). Further keyboard
+programs, such as an older build, are measured beside it under their LABEL. Every run also
+starts a bare Qt 6 Widgets dialog of one label and one button (bench/gui/qt_dialog), the
+toolkit's own floor under any program of it. xvkbd and matchbox-keyboard are measured too when
+installed (apt-get install xvkbd matchbox-keyboard).
 
 All starts are interleaved, RUNS rounds (25 unless told) after one to warm up, under Xvfb
 without a window manager, each program with its own session bus. A start is timed from spawn
@@ -241,8 +243,10 @@ def main():
         for label, path in keyboards:
             env = dict(d.env, DBUS_SESSION_BUS_ADDRESS=start_bus(d))
             programs += [(label, [path], env), (label + " keyboard window", [path], env)]
-        for peer in filter(shutil.which, PEERS):
-            programs.append((peer, [peer], dict(d.env, DBUS_SESSION_BUS_ADDRESS=start_bus(d))))
+        others = [("bare Qt dialog", os.path.join(build, "bench", "gui", "qt_dialog"))]
+        others += [(peer, peer) for peer in filter(shutil.which, PEERS)]
+        for label, path in others:
+            programs.append((label, [path], dict(d.env, DBUS_SESSION_BUS_ADDRESS=start_bus(d))))
         starts = time_starts(probe, programs, runs, d.layouts)
 
         print("Start, %d interleaved warm runs each (medians):\n" % runs)

@@ -134,6 +134,11 @@ QFont dialog_font(const window_record& record, double scale = 1) {
     return font;
 }
 
+// A window the window manager gives a close box.
+bool has_close_box(const window_record& record) {
+    return (record.style & WS_CAPTION) == WS_CAPTION && (record.style & WS_SYSMENU);
+}
+
 xcb_atom_t atom(xcb_connection_t* c, std::string_view name) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
         c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr);
@@ -291,6 +296,13 @@ screen::~screen() {
     for (auto& [hwnd, widget] : widgets_) delete widget.data();
 }
 
+void screen::use_access(const access::settings& chosen, access::program_shape shape) {
+    access_ =
+        std::make_unique<access::methods>(chosen, std::move(shape), [this](const QWidget* window) {
+            return scale_of(hwnd_of(window));
+        });
+}
+
 QWidget* screen::widget(HWND hwnd) const {
     const auto found = widgets_.find(hwnd.value);
     return found == widgets_.end() ? nullptr : found->second.data();
@@ -324,6 +336,7 @@ QWidget* screen::make_top_level(const window_record& record) {
         input_given();
     };
     window->on_geometry = [this, hwnd] { settle(hwnd); };
+    if (access_) access_->adopt(window, record.id, has_close_box(record), window->on_close);
     return window;
 }
 
@@ -420,6 +433,7 @@ void screen::created(const window_record& record) {
     if (record.parent && !parent) return;
     QWidget* made = parent ? make_control(record, parent) : make_top_level(record);
     made->setProperty(hwnd_property, record.hwnd.value);
+    made->setProperty("vk_id", record.id);
     made->setEnabled((record.style & WS_DISABLED) == 0);
     widgets_[record.hwnd.value] = made;
     text_changed(record);
@@ -457,6 +471,10 @@ void screen::moved(const window_record& record) {
         moved->setGeometry(scaled(to_qrect(record.rect), scale_of(record.parent)));
 }
 
+int screen::band_height(const window_record& record) const {
+    return access_ ? access_->band_height(has_close_box(record)) : 0;
+}
+
 double screen::scale_of(HWND top_level) const {
     const auto found = placements_.find(top_level.value);
     return found == placements_.end() ? 1 : found->second.scale;
@@ -474,8 +492,10 @@ void screen::place_top_level(dialog_window* window, const window_record& record)
     const QPoint corner = record.rect_is_client
                               ? given.topLeft() - QPoint(margins.left(), margins.top())
                               : given.topLeft();
+    // The access band lies below the client area the record holds.
     const QSize client =
-        (record.rect_is_client ? given.size() : given.size().shrunkBy(margins)).expandedTo({1, 1});
+        (record.rect_is_client ? given.size() : given.size().shrunkBy(margins)).expandedTo({1, 1}) +
+        QSize(0, band_height(record));
     const QRect area = screen_of(QRect(corner, client.grownBy(margins)))->availableGeometry();
     const QSize room = area.size().shrunkBy(margins).expandedTo({1, 1});
     const double scale = std::min(
@@ -528,6 +548,10 @@ base_units screen::dialog_base_units(const window_record& dialog) {
 
 int screen::static_text_width(const window_record& dialog, std::string_view text) {
     return QFontMetrics(dialog_font(dialog)).horizontalAdvance(without_mnemonics(to_qt(text)));
+}
+
+int screen::caption_width(std::string_view caption) {
+    return QFontMetrics(QApplication::font()).horizontalAdvance(to_qt(caption));
 }
 
 void screen::text_changed(const window_record& record) {
@@ -584,7 +608,8 @@ void screen::refresh(window_record& record) {
             placed == placements_.end() || window->geometry() == placed->second.client)
             return;
         const QMargins margins = frame_margins(window);
-        const QSize client = (QSizeF(window->size()) / placed->second.scale).toSize();
+        const QSize client = (QSizeF(window->size()) / placed->second.scale).toSize() -
+                             QSize(0, band_height(record));
         record.rect =
             to_rect(QRect(window->geometry().topLeft() - QPoint(margins.left(), margins.top()),
                           client.grownBy(margins)));
@@ -629,9 +654,12 @@ void screen::play_sound(std::string_view, const std::string& path, UINT) {
     sound_.play(path);
 }
 
+void screen::type_into_programs(typing_memory memory) {
+    typist_ = std::make_unique<typist>(std::move(memory));
+}
+
 bool screen::send_input(const KEYBDINPUT& key) {
-    if (!typist_) typist_ = std::make_unique<typist>();
-    return typist_->send(key);
+    return typist_ && typist_->send(key);
 }
 
 bool screen::wait_for_input() {

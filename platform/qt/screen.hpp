@@ -12,11 +12,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/qt/access/access.hpp"
 #include "platform/qt/sound.hpp"
 #include "platform/win/driver.hpp"
 
@@ -25,6 +27,13 @@ namespace win::qt {
 class dialog_window;
 class stay_on_top;
 class typist;
+
+// Where typing into other programs keeps what it must remember from one run to the next (the
+// desktop's consent); either may be empty.
+struct typing_memory {
+    std::function<std::string()> read;
+    std::function<void(const std::string&)> write;
+};
 
 // Returns the picture in `data` ("PNG" or "BMP"), read by Qt's own reader for that format alone:
 // asking the image plugins whether they know the format would load every one of them.
@@ -54,6 +63,15 @@ class screen final : public driver {
     // from here on; this program's message boxes and dialogs still come above them.
     void keep_on_top(int template_id) { on_top_template_ = template_id; }
 
+    // Each key sent from here on is also typed into the program that has the input focus, by
+    // the route this desktop offers, chosen once the window that never takes the focus is drawn.
+    void type_into_programs(typing_memory memory);
+
+    // Dwell and switch scanning on every window made from here on, and the band that goes with
+    // them; not called: neither.
+    void use_access(const access::settings& chosen, access::program_shape shape);
+    const access::methods* access_methods() const { return access_.get(); }
+
     // The click sound and the rest of the sound set-up, made ready once a window shows.
     sound_player& sound() { return sound_; }
 
@@ -69,6 +87,7 @@ class screen final : public driver {
     void repaint(HWND hwnd) override;
     base_units dialog_base_units(const window_record& dialog) override;
     int static_text_width(const window_record& dialog, std::string_view text) override;
+    int caption_width(std::string_view caption) override;
 
     int message_box(HWND owner, std::string_view text, std::string_view caption,
                     UINT style) override;
@@ -95,6 +114,7 @@ class screen final : public driver {
     void input_given() { ++inputs_; }
     void stack_as_wished(QWidget* window, const window_record& record);
     void keep_stacked(QWidget* window, const window_record& record);
+    int band_height(const window_record& record) const;
 
     std::unordered_map<std::uint32_t, QPointer<QWidget>> widgets_;
     std::unordered_map<int, QMargins> known_margins_; // by window flags
@@ -107,7 +127,8 @@ class screen final : public driver {
     int no_focus_template_ = -1;               // none
     int on_top_template_ = -1;                 // none
     std::unique_ptr<stay_on_top> stay_on_top_; // made when no window manager keeps windows on top
-    std::unique_ptr<typist> typist_;           // made when the first key is sent
+    std::unique_ptr<typist> typist_;           // while typing into programs
+    std::unique_ptr<access::methods> access_;
 };
 
 } // namespace win::qt

@@ -1,37 +1,59 @@
-// Typing into whichever program has the input focus, through the X Test extension of the X
-// server: a key event becomes the press or release of the X key that produces it, with Shift
-// held where the character sits on the shifted level. A character the keyboard map lacks is lent
-// a key code that has no symbols, as X tools do, and the key code is given back once typing
-// pauses. It does not know which program has the focus, nor move it.
+// Typing into whichever program has the input focus. One route is chosen for the run once the
+// first window is drawn, by what the desktop offers: the X server's X Test extension on X11, the
+// compositor's virtual keyboard where a Wayland compositor has one, or else the desktop portal's
+// remote desktop interface. None of them knows which program has the focus, nor moves it.
 #pragma once
 
-#include <QTimer>
+#include <QObject>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
+#include "platform/qt/screen.hpp"
 #include "platform/win/types.hpp"
+
+class QWindow;
 
 namespace win::qt {
 
-class typist {
+// One way of delivering key events to the focused program.
+class typing_route {
   public:
-    // Connects to the display DISPLAY names, with a connection of its own; a display without the
-    // X Test extension, or none, types nothing.
-    typist();
-    ~typist();
+    virtual ~typing_route() = default;
+    // Returns true after sending the key event `key`; false when this route cannot type it.
+    virtual bool send(const KEYBDINPUT& key) = 0;
+};
+
+// Returns the X keysym (also the Wayland one) that the key event `key` stands for, 0 for none.
+std::uint32_t keysym_of(const KEYBDINPUT& key);
+
+// Each route's maker returns null, after saying why in `why`, where the desktop does not offer
+// it; `window` is the keyboard's window, drawn on screen.
+std::unique_ptr<typing_route> x11_typing_route(std::string& why);
+
+class typist : public QObject {
+  public:
+    // Waits for the first window to be drawn and chooses the route then, so that nothing of it
+    // slows the start; says on standard error which route it chose.
+    explicit typist(typing_memory memory);
+    ~typist() override;
     typist(const typist&) = delete;
     typist& operator=(const typist&) = delete;
 
-    // Returns true after sending the key event `key` (a virtual key, or with KEYEVENTF_UNICODE a
-    // character); false when there is no display to send it to or no X key for it.
+    // Returns true after sending the key event `key` through the route; false when there is
+    // none or it cannot type the key.
     bool send(const KEYBDINPUT& key);
 
-  private:
-    struct x_connection;
-    void give_back_lent_keys();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
-    std::unique_ptr<x_connection> x_;
-    QTimer give_back_;
+  private:
+    void choose(QWindow* window);
+
+    typing_memory memory_;
+    std::unique_ptr<typing_route> route_;
+    bool chosen_ = false;
+    bool queued_ = false;
 };
 
 } // namespace win::qt

@@ -22,42 +22,19 @@ namespace {
 // How wide the mark's frame is, in pixels.
 constexpr int mark_width = 3;
 
-// Paints a coloured frame over the inner edge of a widget, right after the widget painted
-// itself. It is no widget of its own, so it cannot take input, cover a neighbour or show up
-// as a control to assistive technology, and it goes wherever the widget goes.
-class target_mark final : public QObject {
+// The edit target's frame, over the inner edge of the widget.
+class target_mark final : public overlay {
   public:
-    explicit target_mark(QWidget* target) : QObject(target), surface_(surface_of(target)) {
-        surface_->installEventFilter(this);
-        surface_->update();
-    }
-
-    // A scroll area shows its contents on its viewport, which covers all but its border.
-    static QWidget* surface_of(QWidget* target) {
-        auto* area = qobject_cast<QAbstractScrollArea*>(target);
-        return area ? area->viewport() : target;
-    }
-
-    QWidget* surface() const { return surface_; }
+    using overlay::overlay;
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != surface_ || event->type() != QEvent::Paint || painting_) return false;
-        painting_ = true;
-        QCoreApplication::sendEvent(surface_, event);
-        painting_ = false;
-        QPainter painter(surface_);
-        QPen pen(surface_->palette().color(QPalette::Highlight), mark_width);
+    void paint(QPainter& painter) override {
+        QPen pen(surface()->palette().color(QPalette::Highlight), mark_width);
         pen.setJoinStyle(Qt::MiterJoin);
         painter.setPen(pen);
         const qreal inset = mark_width / 2.0;
-        painter.drawRect(QRectF(surface_->rect()).adjusted(inset, inset, -inset, -inset));
-        return true;
+        painter.drawRect(QRectF(surface()->rect()).adjusted(inset, inset, -inset, -inset));
     }
-
-  private:
-    QPointer<QWidget> surface_;
-    bool painting_ = false;
 };
 
 target_mark* mark_of(const QWidget* target) {
@@ -84,6 +61,30 @@ QAccessibleInterface* describe(const QString&, QObject* object) {
 }
 
 } // namespace
+
+overlay::overlay(QWidget* target) : QObject(target), surface_(surface_of(target)) {
+    surface_->installEventFilter(this);
+    surface_->update();
+}
+
+overlay::~overlay() {
+    if (surface_) surface_->update();
+}
+
+QWidget* overlay::surface_of(QWidget* target) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(target);
+    return area ? area->viewport() : target;
+}
+
+bool overlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != surface_ || event->type() != QEvent::Paint || painting_) return false;
+    painting_ = true;
+    QCoreApplication::sendEvent(surface_, event);
+    painting_ = false;
+    QPainter painter(surface_);
+    paint(painter);
+    return true;
+}
 
 void dialog_window::closeEvent(QCloseEvent* event) {
     event->ignore();
@@ -180,9 +181,7 @@ void text_view::show_end() {
 void set_marked(QWidget* target, bool marked) {
     target_mark* mark = mark_of(target);
     if (marked && !mark) new target_mark(target);
-    if (marked || !mark) return;
-    if (QWidget* surface = mark->surface()) surface->update();
-    delete mark;
+    if (!marked) delete mark;
 }
 
 bool is_marked(const QWidget* target) {

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -62,6 +64,28 @@ class text_view final : public QPlainTextEdit {
 
   private:
     void show_end();
+};
+
+// Paints over a widget right after the widget painted itself (over the viewport of a scroll
+// area, which shows its contents). It is no widget of its own, so it cannot take input, cover a
+// neighbour or show up as a control to assistive technology, and it goes wherever the widget
+// goes. It belongs to the widget; deleting it takes the paint away.
+class overlay : public QObject {
+  public:
+    explicit overlay(QWidget* target);
+    ~overlay() override;
+
+    // Returns the widget painted on: the target, or its viewport.
+    QWidget* surface() const { return surface_; }
+    static QWidget* surface_of(QWidget* target);
+
+  protected:
+    virtual void paint(QPainter& painter) = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QPointer<QWidget> surface_;
+    bool painting_ = false;
 };
 
 // Draws a coloured frame around `target` (or takes it away). The frame follows the target's

@@ -19,17 +19,29 @@ RECT dlu_rect(base_units units, int x, int y, int cx, int cy) {
     return {across(x), down(y), across(x) + across(cx), down(y) + down(cy)};
 }
 
+// What a window manager's title bar takes beside the caption: the window's icon and its buttons.
+constexpr int title_bar_room = 120;
+
+// The least base unit across that makes `cx` dialog units at least `pixels` wide.
+int units_across(int pixels, int cx) {
+    return (4 * pixels + cx - 1) / cx;
+}
+
 // The base units of the font `dialog` is drawn in, widened where a static text of its template
-// would not fit its rectangle in that font: the templates were laid out for a font whose texts
-// are narrower for their average character width than most.
+// would not fit its rectangle in that font, or its caption would not fit its title bar: the
+// templates were laid out for a font whose texts are narrower for their average character
+// width than most.
 base_units units_of(const window_record& dialog, const dialog_template& t) {
     driver* d = detail::sys().screen;
     if (!d) return {};
     base_units units = d->dialog_base_units(dialog);
     for (const dialog_item_template& item : t.items)
         if (item.class_name == "STATIC" && item.cx > 0)
-            units.x = std::max(
-                units.x, (4 * d->static_text_width(dialog, item.text) + item.cx - 1) / item.cx);
+            units.x =
+                std::max(units.x, units_across(d->static_text_width(dialog, item.text), item.cx));
+    if ((t.style & WS_CAPTION) == WS_CAPTION && !t.caption.empty() && t.cx > 0)
+        units.x =
+            std::max(units.x, units_across(d->caption_width(t.caption) + title_bar_room, t.cx));
     return units;
 }
 

@@ -47,11 +47,13 @@ class driver {
   public:
     virtual ~driver() = default;
 
-    // The base units of the font `dialog` is drawn in, and the width in pixels of `text` shown
-    // as one of its static texts. The defaults are those of the templates' own font, which
-    // every text fits.
+    // The base units of the font `dialog` is drawn in, the width in pixels of `text` shown as
+    // one of its static texts, and that of `caption` in the font a title bar is taken to use
+    // (the application's). The defaults are those of the templates' own font, which every text
+    // fits.
     virtual base_units dialog_base_units(const window_record&) { return {}; }
     virtual int static_text_width(const window_record&, std::string_view) { return 0; }
+    virtual int caption_width(std::string_view) { return 0; }
 
     // A window record was created (parents before children) or destroyed (children first; the
     // record can still be found during the call).

@@ -5,7 +5,8 @@ read back with xclip as another program would. One scenario per run:
     e2e_test.py PROGRAM HELPER RESOURCES SCENARIO
 
 Scenarios: typing, window-manager, clipboard-manager, sound, no-display, plain-server,
-screen-reader, layout-argument, huge-window, type-into-focus, type-into-focus-window-manager.
+screen-reader, layout-argument, huge-window, type-into-focus, type-into-focus-window-manager,
+type-into-focus-server-changes.
 """
 
 import json
@@ -383,6 +384,7 @@ class TypeIntoFocus(KeyboardRun):
     """--type: a program of the tests holds the focus and receives the keysyms typed, in order,
     while the focus never moves to the keyboard."""
 
+    route = "quillomar-vk: typing into programs through the X server's X Test extension\n"
     # section clicked, the keysym the holder then receives (None: the key types nothing)
     sequence = [("[lshift]", None), ("[k]", "K"), ("[l]", "l"),
                 ("[capsl]", None), ("[m]", "M"), ("[1]", "1"), ("[capsl]", None),
@@ -391,38 +393,45 @@ class TypeIntoFocus(KeyboardRun):
                 ("[space]", "space"), ("[copy]", None), ("[x]", "x")]
 
     def start_holder(self):
-        """Starts the focus holder; returns its window id and a queue of the lines it prints."""
+        """Starts the focus holder; returns its window id and a queue of what it prints:
+        ("press" or "release", keysym, key code), or ("focus-lost",)."""
         holder = self.desktop.spawn([HELPER, "hold-focus"], stdout=subprocess.PIPE, text=True)
         lines = queue.Queue()
-        threading.Thread(target=lambda: [lines.put(line.strip()) for line in holder.stdout],
+        threading.Thread(target=lambda: [lines.put(tuple(line.split())) for line in holder.stdout],
                          daemon=True).start()
         try:
-            return int(lines.get(timeout=30), 16), lines
+            return int(lines.get(timeout=30)[0], 16), lines
         except queue.Empty:
             raise AssertionError("the focus holder's window was not shown")
+
+    def start_typing(self):
+        """Starts the focus holder and the keyboard typing into it; returns the keyboard window
+        and the holder's queue."""
+        holder, self.lines = self.start_holder()
+        self.desktop.start_keyboard(args=["--type", "DEFAULT.KMF"])
+        window = self.desktop.find_keyboard()
+        self.assertEqual(self.focus(), holder, "the focus moved when the keyboard opened")
+        wait_for("the line naming the route", lambda: self.desktop.vk_errors() == self.route)
+        return window, holder
+
+    def typed(self, after):
+        """Returns the keysym of the next key the holder receives, and its key code, once that
+        key went up again with the code it went down with."""
+        try:
+            press = self.lines.get(timeout=10)
+            release = self.lines.get(timeout=10)
+        except queue.Empty:
+            raise AssertionError("nothing reached the holder after " + after)
+        self.assertEqual((press[0], release[0], press[2]), ("press", "release", release[2]),
+                         "after %s: %s then %s" % (after, press, release))
+        return press[1], int(press[2])
 
     def focus(self):
         return int(self.desktop.run(["xdotool", "getwindowfocus"]).stdout.strip() or 0)
 
-    def test_each_key_reaches_the_focused_program_and_the_focus_stays_there(self):
+    def close_unsaved(self, window):
+        """Closes the keyboard without saving; the program must end well, saying nothing more."""
         d = self.desktop
-        holder, lines = self.start_holder()
-        d.start_keyboard(args=["--type", "DEFAULT.KMF"])
-        window = d.find_keyboard()
-        self.assertEqual(self.focus(), holder, "the focus moved when the keyboard opened")
-        received = []
-        for section, keysym in self.sequence:
-            self.type_keys(window, section)
-            if keysym:
-                received.append(lines.get(timeout=10))
-                self.assertEqual(received[-1], keysym, "after %s: %s" % (section, received))
-            self.assertEqual(self.focus(), holder, "the focus moved on clicking " + section)
-        # The keyboard composed as it does without --type: Tab as five spaces.
-        composed = ("KlM1\u00a3\n" + " " * 6 + "x").encode()
-        self.type_keys(window, "[copy]")
-        wait_for("the clipboard to hold %r (it holds %r)" % (composed, d.clipboard()),
-                 lambda: d.clipboard() == composed)
-        self.assertTrue(lines.empty(), "more came to the holder: %s" % list(lines.queue))
         # The window manager's close keys would go to the holder: the close request is sent
         # straight to the keyboard. The save question takes the focus, as message boxes do.
         subprocess.run([HELPER, "close", window], env=d.env, check=True)
@@ -432,11 +441,94 @@ class TypeIntoFocus(KeyboardRun):
         d.key("Escape")
         wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
         self.assertEqual(d.vk.returncode, 0)
-        self.assertEqual(d.vk_errors(), "")
+        self.assertEqual(d.vk_errors(), self.route)
+
+    def test_each_key_reaches_the_focused_program_and_the_focus_stays_there(self):
+        d = self.desktop
+        window, holder = self.start_typing()
+        received = []
+        for section, keysym in self.sequence:
+            self.type_keys(window, section)
+            if keysym:
+                received.append(self.typed(section)[0])
+                self.assertEqual(received[-1], keysym, "after %s: %s" % (section, received))
+            self.assertEqual(self.focus(), holder, "the focus moved on clicking " + section)
+        # The keyboard composed as it does without --type: Tab as five spaces.
+        composed = ("KlM1\u00a3\n" + " " * 6 + "x").encode()
+        self.type_keys(window, "[copy]")
+        wait_for("the clipboard to hold %r (it holds %r)" % (composed, d.clipboard()),
+                 lambda: d.clipboard() == composed)
+        self.assertTrue(self.lines.empty(), "more came to the holder: %s" % list(self.lines.queue))
+        self.close_unsaved(window)
 
 
 class TypeIntoFocusWithWindowManager(TypeIntoFocus):
     desktop_options = {"window_manager": True}
+
+
+class TypeIntoFocusAsTheServerChanges(TypeIntoFocus):
+    """--type on X11 while the server's key map and locks change under the keyboard."""
+
+    def setxkbmap(self, *args):
+        result = self.desktop.run(["setxkbmap", *args])
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_after_a_change_of_layout_a_key_goes_up_with_the_code_it_went_down_with(self):
+        window, _ = self.start_typing()
+        self.type_keys(window, "[x]")
+        self.assertEqual(self.typed("[x]")[0], "x")
+        self.setxkbmap("de")
+        self.type_keys(window, "[y]")
+        self.assertEqual(self.typed("[y] under the German layout")[0], "y")
+        # A key left down would repeat until the next one.
+        with self.assertRaises(queue.Empty, msg="the key repeated"):
+            print(self.lines.get(timeout=2))
+        self.close_unsaved(window)
+
+    def test_with_caps_lock_on_in_the_server_what_arrives_is_what_was_composed(self):
+        window, _ = self.start_typing()
+        self.desktop.key("Caps_Lock")
+        wait_for("Caps Lock on in the server",
+                 lambda: re.search(r"Caps Lock:\s+on", self.desktop.run(["xset", "q"]).stdout))
+        for sections, keysym in ((["[a]"], "a"), (["[lshift]", "[c]"], "C"),
+                                 (["[lshift]", "[3]"], "sterling"), (["[1]"], "1")):
+            self.type_keys(window, *sections)
+            self.assertEqual(self.typed(" ".join(sections))[0], keysym)
+        self.close_unsaved(window)
+
+    def test_a_key_code_lent_before_a_reload_of_the_map_is_lent_again(self):
+        window, _ = self.start_typing()
+        self.type_keys(window, "[lshift]", "[3]")
+        self.assertEqual(self.typed("the first pound sign")[0], "sterling")
+        self.setxkbmap("us")
+        self.type_keys(window, "[lshift]", "[3]", "[rshift]", "[ocb]")
+        self.assertEqual(self.typed("the pound sign after the reload")[0], "sterling")
+        self.assertEqual(self.typed("the not sign after the reload")[0], "notsign")
+        self.close_unsaved(window)
+
+    def key_code_holds(self, code):
+        """Returns the symbols the server's key map gives key code `code`."""
+        line = re.search(r"^keycode\s+%d =(.*)$" % code,
+                         self.desktop.run(["xmodmap", "-pke"]).stdout, re.MULTILINE)
+        return line.group(1).split() if line else []
+
+    def test_a_later_start_gives_back_the_key_codes_a_killed_run_lent(self):
+        d = self.desktop
+        window, _ = self.start_typing()
+        self.type_keys(window, "[lshift]", "[3]")
+        keysym, code = self.typed("the pound sign")
+        self.assertEqual(keysym, "sterling")
+        d.vk.kill()
+        d.vk.wait()
+        self.assertIn("sterling", self.key_code_holds(code), "the killed run gave it back")
+        d.start_keyboard(args=["--type", "DEFAULT.KMF"])
+        window = d.find_keyboard()
+        wait_for("key code %d to be free again (it holds %s)" % (code, self.key_code_holds(code)),
+                 lambda: self.key_code_holds(code) == [])
+        # The pound sign still types: it is lent again.
+        self.type_keys(window, "[lshift]", "[3]")
+        self.assertEqual(self.typed("the pound sign of the second run")[0], "sterling")
+        self.close_unsaved(window)
 
 
 if __name__ == "__main__":
@@ -446,7 +538,8 @@ if __name__ == "__main__":
                 "screen-reader": ScreenReader, "layout-argument": LayoutArgument,
                 "huge-window": HugeWindow,
                 "type-into-focus": TypeIntoFocus,
-                "type-into-focus-window-manager": TypeIntoFocusWithWindowManager}[sys.argv[4]]
+                "type-into-focus-window-manager": TypeIntoFocusWithWindowManager,
+                "type-into-focus-server-changes": TypeIntoFocusAsTheServerChanges}[sys.argv[4]]
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(scenario)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -523,6 +523,25 @@ TEST_F(ProgramDialogs, DialogUnitsFollowTheFaceTheDialogIsDrawnIn) {
     EXPECT_GT(screen.widget(wide)->width(), screen.widget(narrow)->width());
 }
 
+// A dialog is wide enough for its caption in the application's font beside what a title bar
+// holds besides (the window's icon and buttons, some 120 pixels), also in a large font. (On
+// a screen too small for that, the window is drawn scaled and keeps its width in the record.)
+TEST_F(ProgramDialogs, EachCaptionFitsItsTitleBar) {
+    for (int points : {0, 16}) {
+        if (points) QApplication::setFont(QFont("DejaVu Serif", points));
+        for (int id : {3, 4}) {
+            SCOPED_TRACE(std::to_string(points) + " points, template " + std::to_string(id));
+            HWND dialog = show(id);
+            const int caption = QFontMetrics(QApplication::font())
+                                    .horizontalAdvance(screen.widget(dialog)->windowTitle());
+            RECT rect;
+            ASSERT_TRUE(GetWindowRect(dialog, &rect));
+            EXPECT_GE(rect.right - rect.left, caption + 120);
+            DestroyWindow(dialog);
+        }
+    }
+}
+
 // The keyboard has a sizing frame and the user's size is read back as its frame, also while it
 // is drawn scaled; dialogs with a modal frame keep their size, offer no maximize button and are
 // marked as dialogs.

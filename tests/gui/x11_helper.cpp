@@ -11,8 +11,9 @@
 //   x11_helper wm-done          ends with 0 once the window manager has answered a question asked
 //                               after everything asked of it so far, which it then has handled;
 //   x11_helper hold-focus       maps a window of its own and gives it the input focus, prints
-//                               its id, then for each key press other than a modifier the
-//                               keysym it types (as Xlib names it, Shift applied), and
+//                               its id, then for each press and release of a key other than a
+//                               modifier "press" or "release", the keysym it types (as Xlib
+//                               names it, Shift and the locks applied) and the key code, and
 //                               "focus-lost" should the focus leave it.
 //   x11_helper window X Y W H [override-redirect | below WINDOW]
 //                               maps a window of its own at X Y of size W H (one that bypasses
@@ -227,7 +228,8 @@ int hold_focus(Display* display) {
     const Window own =
         XCreateSimpleWindow(display, DefaultRootWindow(display), 600, 600, 200, 100, 0, 0, 0);
     XStoreName(display, own, "focus holder");
-    XSelectInput(display, own, KeyPressMask | FocusChangeMask | StructureNotifyMask);
+    XSelectInput(display, own,
+                 KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask);
     map_until_shown(display, own);
     XSetInputFocus(display, own, RevertToParent, CurrentTime);
     XSync(display, False);
@@ -238,13 +240,14 @@ int hold_focus(Display* display) {
         XNextEvent(display, &event);
         if (event.type == MappingNotify) {
             XRefreshKeyboardMapping(&event.xmapping);
-        } else if (event.type == KeyPress) {
+        } else if (event.type == KeyPress || event.type == KeyRelease) {
             char text[8];
             KeySym typed = NoSymbol;
             XLookupString(&event.xkey, text, sizeof text, &typed, nullptr);
             if (IsModifierKey(typed)) continue;
             const char* name = XKeysymToString(typed);
-            std::printf("%s\n", name ? name : "NoSymbol");
+            std::printf("%s %s %u\n", event.type == KeyPress ? "press" : "release",
+                        name ? name : "NoSymbol", event.xkey.keycode);
             std::fflush(stdout);
         } else if (event.type == FocusOut && event.xfocus.detail != NotifyInferior) {
             std::puts("focus-lost");

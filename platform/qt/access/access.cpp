@@ -1,0 +1,45 @@
+#include "platform/qt/access/access.hpp"
+
+#include <string>
+
+#include "platform/qt/access/band.hpp"
+#include "platform/qt/access/dwell.hpp"
+#include "platform/qt/access/scan.hpp"
+#include "platform/qt/access/switches.hpp"
+
+namespace win::qt::access {
+
+methods::methods(settings chosen, program_shape shape, factor_of factor)
+    : settings_(std::move(chosen)), shape_(std::move(shape)), factor_(std::move(factor)) {
+    if (settings_.dwelling()) dweller_ = std::make_unique<dweller>(settings_, factor_);
+    if (!settings_.scanning()) return;
+    scanner_ = std::make_unique<scanner>(settings_, shape_, factor_, [this] { return timers(); });
+    switches_ = std::make_unique<switch_keys>(settings_.switch_key, settings_.step_switch,
+                                              [this](int which) {
+                                                  if (!scanner_->debounced()) return;
+                                                  if (which == 0)
+                                                      scanner_->select();
+                                                  else
+                                                      scanner_->step();
+                                              });
+}
+
+methods::~methods() = default;
+
+int methods::band_height(bool has_close_box) const {
+    return has_close_box && (dweller_ || scanner_) ? band::height_at_1 : 0;
+}
+
+void methods::adopt(QWidget* window, int template_id, bool has_close_box,
+                    std::function<void()> close) {
+    if (band_height(has_close_box) == 0) return;
+    const bool pauses = dweller_ && template_id == shape_.keyboard_template;
+    new band(window, factor_, std::move(close), pauses ? dweller_.get() : nullptr);
+}
+
+int methods::timers() const {
+    return (dweller_ ? dweller_->timers_running() : 0) +
+           (scanner_ && scanner_->timer_running() ? 1 : 0);
+}
+
+} // namespace win::qt::access

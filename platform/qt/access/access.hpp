@@ -1,0 +1,76 @@
+// Access methods for people who cannot click precisely: dwell (resting the pointer on a control
+// presses it) and switch scanning (the program highlights one group of controls after another
+// and a switch chooses). They work on every window of the program through its widget tree and
+// press a control exactly as a click does, so the keyboard cannot tell them from a click. Each
+// window with a close box gets a band of its own below its client area holding "Close" and, in
+// the keyboard window with dwell, "Pause". Their timers run only while there is something to
+// time.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace win::qt::access {
+
+// The user's choices. A time of 0 turns its method off.
+struct settings {
+    int dwell = 0;           // ms the pointer rests on a control before it is pressed
+    int dwell_tolerance = 8; // how far the resting pointer may stray, in pixels at factor 1
+    int dwell_repeat = 0;    // ms before a control the pointer stays on is pressed again
+    int scan = 0;            // ms each highlighted group is held
+    std::string switch_key = "F12";
+    std::string step_switch{}; // a second switch that moves the highlight instead of time
+    int switch_debounce = 150; // ms after a press in which another one is ignored
+
+    bool dwelling() const { return dwell > 0; }
+    bool scanning() const { return scan > 0 || !step_switch.empty(); }
+};
+
+// What the access methods are told of the program's windows.
+struct program_shape {
+    int keyboard_template = -1; // the window scanned by rows and columns
+    // Controls of the keyboard window that form a row of their own after the others.
+    std::vector<int> own_row{};
+};
+
+// Returns how many screen pixels one of a window's own pixels takes where it is drawn.
+using factor_of = std::function<double(const QWidget* window)>;
+
+class dweller;
+class scanner;
+class switch_keys;
+
+// Windows carry their template number and controls their id in the widget property "vk_id".
+
+// Needs a QApplication for its whole life; watches every window of it.
+class methods final {
+  public:
+    methods(settings chosen, program_shape shape, factor_of factor);
+    ~methods();
+    methods(const methods&) = delete;
+    methods& operator=(const methods&) = delete;
+
+    // Returns the height of the band below a window's client area at factor 1, 0 without one.
+    int band_height(bool has_close_box) const;
+
+    // Adds the band to a new top-level window made from `template_id`; `close` does what its
+    // close box does.
+    void adopt(QWidget* window, int template_id, bool has_close_box, std::function<void()> close);
+
+    // Returns how many of their timers run: none while there is nothing to time.
+    int timers() const;
+
+  private:
+    settings settings_;
+    program_shape shape_;
+    factor_of factor_;
+    std::unique_ptr<dweller> dweller_;
+    std::unique_ptr<scanner> scanner_;
+    std::unique_ptr<switch_keys> switches_;
+};
+
+} // namespace win::qt::access

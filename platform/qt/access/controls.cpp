@@ -1,0 +1,77 @@
+#include "platform/qt/access/controls.hpp"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QMouseEvent>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/qt/widgets.hpp"
+
+namespace win::qt::access {
+namespace {
+
+QWidget* surface_of(const item& it) {
+    return it.entry >= 0 ? overlay::surface_of(it.control) : it.control.data();
+}
+
+} // namespace
+
+item pressable_at(QWidget* widget, QPoint local) {
+    if (!widget || !widget->isEnabled()) return {};
+    if (qobject_cast<QAbstractButton*>(widget)) return {widget};
+    auto* list = qobject_cast<QListWidget*>(widget->parentWidget());
+    if (list && widget == list->viewport()) {
+        const QListWidgetItem* entry = list->itemAt(local);
+        if (entry && (entry->flags() & Qt::ItemIsEnabled)) return {list, list->row(entry)};
+    }
+    return {};
+}
+
+bool can_press(const item& it) {
+    if (!it || !it.control->isVisible() || !it.control->isEnabled()) return false;
+    const auto* list = qobject_cast<const QListWidget*>(it.control.data());
+    return it.entry < 0 || (list && it.entry < list->count());
+}
+
+void press(const item& it, QPoint local) {
+    if (!can_press(it)) return;
+    QWidget* surface = surface_of(it);
+    if (local.isNull()) {
+        const auto* list = qobject_cast<const QListWidget*>(it.control.data());
+        local =
+            (list && it.entry >= 0 ? list->visualItemRect(list->item(it.entry)) : surface->rect())
+                .center();
+    }
+    const QPointF global = surface->mapToGlobal(QPointF(local));
+    QMouseEvent down(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    // The press may end the window (Close); the release then goes nowhere, as a click's would.
+    const QPointer<QWidget> guard(surface);
+    QCoreApplication::sendEvent(surface, &down);
+    if (guard) QCoreApplication::sendEvent(surface, &up);
+}
+
+bool from_user(const QEvent* event) {
+    return event->spontaneous();
+}
+
+long long monotonic_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void trace(std::string_view what) {
+    if (!std::getenv("VK_ACCESS_TRACE")) return;
+    std::fprintf(stderr, "access %lld %.*s\n", monotonic_ms(), static_cast<int>(what.size()),
+                 what.data());
+    std::fflush(stderr);
+}
+
+} // namespace win::qt::access

@@ -1,0 +1,44 @@
+// The controls the access methods press, and how they press them: exactly as a click does, so
+// the program cannot tell a dwell or a switch from the mouse.
+#pragma once
+
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+
+#include <string_view>
+
+namespace win::qt::access {
+
+// A button, radio button or list (then `entry` >= 0 is one of its entries).
+struct item {
+    QPointer<QWidget> control;
+    int entry = -1;
+
+    bool operator==(const item& other) const {
+        return control == other.control && entry == other.entry;
+    }
+    explicit operator bool() const { return !control.isNull(); }
+};
+
+// Returns the item under `local` of `widget` (the widget the pointer is over), or an empty item
+// where nothing can be pressed: text fields, the text area, labels, a disabled control.
+item pressable_at(QWidget* widget, QPoint local);
+
+// Returns whether `it` can be pressed now: it is still there, shown and enabled.
+bool can_press(const item& it);
+
+// Presses `it` with the left mouse button at `local` of its surface (its middle when null).
+void press(const item& it, QPoint local = {});
+
+// Returns whether a mouse event came from the user rather than from press().
+bool from_user(const QEvent* event);
+
+// Returns the milliseconds of the system's monotonic clock, as the tests read it.
+long long monotonic_ms();
+
+// Writes one line about what the access methods do to standard error when VK_ACCESS_TRACE is
+// set in the environment: "access MS WHAT", MS of the monotonic clock.
+void trace(std::string_view what);
+
+} // namespace win::qt::access

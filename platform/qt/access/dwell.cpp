@@ -1,0 +1,146 @@
+#include "platform/qt/access/dwell.hpp"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <cmath>
+#include <string>
+
+#include "platform/qt/access/marks.hpp"
+
+namespace win::qt::access {
+namespace {
+
+// The mark is filled this often while a dwell runs.
+constexpr int frame_ms = 33;
+
+} // namespace
+
+dweller::dweller(const settings& chosen, factor_of factor)
+    : dwell_ms_(chosen.dwell), repeat_ms_(chosen.dwell_repeat), tolerance_(chosen.dwell_tolerance),
+      factor_(std::move(factor)) {
+    press_timer_.setSingleShot(true);
+    press_timer_.setTimerType(Qt::PreciseTimer);
+    frame_timer_.setInterval(frame_ms);
+    connect(&press_timer_, &QTimer::timeout, this, &dweller::fire);
+    connect(&frame_timer_, &QTimer::timeout, this, &dweller::fill);
+    qApp->installEventFilter(this);
+}
+
+dweller::~dweller() {
+    stop();
+}
+
+void dweller::pause(QWidget* resume) {
+    paused_ = true;
+    resume_ = resume;
+}
+
+void dweller::resume() {
+    paused_ = false;
+    resume_ = nullptr;
+}
+
+int dweller::timers_running() const {
+    return int(press_timer_.isActive()) + int(frame_timer_.isActive());
+}
+
+bool dweller::eventFilter(QObject* watched, QEvent* event) {
+    if (!watched->isWidgetType() || !from_user(event)) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        // Qt hands a move over a widget that does not track the pointer to the filters only.
+        if (move->buttons() == Qt::NoButton)
+            pointer_at(widget, move->position().toPoint(), move->globalPosition().toPoint());
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        clicked(widget);
+        break;
+    case QEvent::Leave:
+        if (widget->isWindow()) forget();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool dweller::allowed(const item& it) const {
+    return !paused_ || it.control == resume_;
+}
+
+void dweller::pointer_at(QWidget* widget, QPoint local, QPoint global) {
+    const item here = pressable_at(widget, local);
+    if (!(here == target_)) {
+        forget();
+        if (!here || !allowed(here)) return;
+        target_ = here;
+        rest_ = global;
+        local_ = local;
+        start(dwell_ms_);
+        return;
+    }
+    if (!target_ || (spent_ && repeat_ms_ == 0)) return;
+    const QPoint strayed = global - rest_;
+    const double room = tolerance_ * factor_(widget->window());
+    if (std::hypot(strayed.x(), strayed.y()) <= room) return;
+    rest_ = global;
+    local_ = local;
+    start(spent_ ? repeat_ms_ : dwell_ms_);
+}
+
+// A click presses as a dwell does: the control waits for the pointer to leave it.
+void dweller::clicked(QWidget* widget) {
+    if (!target_ || overlay::surface_of(target_.control) != widget) return;
+    spent_ = true;
+    if (repeat_ms_ > 0)
+        start(repeat_ms_);
+    else
+        stop();
+}
+
+void dweller::start(int ms) {
+    running_ms_ = ms;
+    since_.start();
+    press_timer_.start(ms);
+    frame_timer_.start();
+    if (!bar_)
+        bar_ = new dwell_bar(target_.control, target_.entry, factor_(target_.control->window()));
+    bar_->set_filled(0);
+}
+
+void dweller::stop() {
+    press_timer_.stop();
+    frame_timer_.stop();
+    delete bar_.data();
+}
+
+void dweller::forget() {
+    stop();
+    target_ = {};
+    spent_ = false;
+}
+
+void dweller::fire() {
+    const item pressed = target_;
+    if (!can_press(pressed)) {
+        forget();
+        return;
+    }
+    spent_ = true;
+    if (repeat_ms_ > 0)
+        start(repeat_ms_);
+    else
+        stop();
+    trace("dwell-press " + std::to_string(since_.elapsed()));
+    press(pressed, local_);
+}
+
+void dweller::fill() {
+    if (bar_) bar_->set_filled(double(since_.elapsed()) / running_ms_);
+}
+
+} // namespace win::qt::access

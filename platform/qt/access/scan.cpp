@@ -1,0 +1,282 @@
+#include "platform/qt/access/scan.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QListWidget>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <iterator>
+
+#include "platform/qt/access/band.hpp"
+#include "platform/qt/access/marks.hpp"
+
+namespace win::qt::access {
+namespace {
+
+// Passes through a group without a press before scanning goes back up, or stops at the top.
+constexpr int passes_before_giving_up = 3;
+
+bool usable(const QWidget* w) {
+    return w->isVisible() && w->isEnabled();
+}
+
+bool in_band(const QWidget* w) {
+    return dynamic_cast<const band*>(w->parentWidget()) != nullptr;
+}
+
+int centre_y(const QWidget* w) {
+    return w->y() + w->height() / 2;
+}
+
+// Rows as they stand: by vertical centre, a new row where a control's centre lies more than half
+// the usual control height below the first control of the row; each row left to right.
+std::vector<scan_group> rows_of(std::vector<QWidget*> controls) {
+    std::vector<scan_group> rows;
+    if (controls.empty()) return rows;
+    std::vector<int> heights;
+    for (const QWidget* w : controls) heights.push_back(w->height());
+    std::ranges::nth_element(heights, heights.begin() + std::ssize(heights) / 2);
+    const int half = heights[heights.size() / 2] / 2;
+    std::ranges::stable_sort(controls, {}, centre_y);
+    const QWidget* first = nullptr;
+    for (QWidget* w : controls) {
+        if (!first || centre_y(w) > centre_y(first) + half) {
+            rows.emplace_back();
+            first = w;
+        }
+        rows.back().items.push_back({w});
+    }
+    for (scan_group& row : rows)
+        std::ranges::stable_sort(row.items, {}, [](const item& it) { return it.control->x(); });
+    return rows;
+}
+
+std::vector<QWidget*> band_buttons(QWidget* window) {
+    std::vector<QWidget*> found;
+    for (const QObject* child : window->children())
+        if (const auto* own = dynamic_cast<const band*>(child))
+            for (QAbstractButton* button : own->buttons())
+                if (usable(button)) found.push_back(button);
+    return found;
+}
+
+std::vector<scan_group> keyboard_groups(QWidget* window, const std::vector<int>& own_row) {
+    std::vector<QWidget*> keys, apart;
+    for (auto* button :
+         window->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!usable(button)) continue;
+        const bool own = std::ranges::count(own_row, button->property("vk_id").toInt()) > 0;
+        (own ? apart : keys).push_back(button);
+    }
+    std::vector<scan_group> groups = rows_of(keys);
+    for (const std::vector<QWidget*>& row : {apart, band_buttons(window)}) {
+        if (row.empty()) continue;
+        scan_group& added = groups.emplace_back();
+        for (QWidget* w : row) added.items.push_back({w});
+        std::ranges::stable_sort(added.items, {}, [](const item& it) { return it.control->x(); });
+    }
+    return groups;
+}
+
+std::vector<scan_group> dialog_groups(QWidget* window) {
+    std::vector<scan_group> groups;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (!window->isAncestorOf(w) || !usable(w) || in_band(w)) continue;
+        if (qobject_cast<QAbstractButton*>(w)) {
+            groups.push_back({{{w}}});
+        } else if (auto* list = qobject_cast<QListWidget*>(w); list && list->count() > 0) {
+            scan_group& entries = groups.emplace_back();
+            entries.entered = true;
+            for (int row = 0; row < list->count(); ++row) entries.items.push_back({list, row});
+        }
+    }
+    for (QWidget* w : band_buttons(window)) groups.push_back({{{w}}});
+    return groups;
+}
+
+QString name_of(const item& it) {
+    if (const auto* list = qobject_cast<const QListWidget*>(it.control.data()))
+        return it.entry >= 0 ? list->item(it.entry)->text() : list->accessibleName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(it.control.data()))
+        return button->text().isEmpty() ? button->accessibleName() : button->text();
+    return {};
+}
+
+// The top level shows a list as the list itself.
+std::vector<item> shown_of(const scan_group& group) {
+    if (group.entered) return {{group.items.front().control}};
+    return group.items;
+}
+
+} // namespace
+
+std::vector<scan_group> scan_groups(QWidget* window, bool by_rows,
+                                    const std::vector<int>& own_row) {
+    return by_rows ? keyboard_groups(window, own_row) : dialog_groups(window);
+}
+
+scanner::scanner(const settings& chosen, program_shape shape, factor_of factor,
+                 std::function<int()> timers)
+    : step_ms_(chosen.scan), stepped_(!chosen.step_switch.empty()),
+      debounce_ms_(chosen.switch_debounce), shape_(std::move(shape)), factor_(std::move(factor)),
+      timers_(std::move(timers)) {
+    step_timer_.setSingleShot(true);
+    step_timer_.setTimerType(Qt::PreciseTimer);
+    connect(&step_timer_, &QTimer::timeout, this, &scanner::advance);
+    qApp->installEventFilter(this);
+}
+
+scanner::~scanner() {
+    unhighlight();
+}
+
+// The window the user works in: a message box while one waits, else the window shown last.
+QWidget* scanner::window() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    for (auto w = windows_.rbegin(); w != windows_.rend(); ++w)
+        if (*w && (*w)->isVisible()) return *w;
+    return nullptr;
+}
+
+std::vector<scan_group> scanner::current_groups() const {
+    QWidget* in = window();
+    if (!in) return {};
+    return scan_groups(in, in->property("vk_id").toInt() == shape_.keyboard_template,
+                       shape_.own_row);
+}
+
+bool scanner::eventFilter(QObject* watched, QEvent* event) {
+    if (!watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+        // Only the program's own windows, not Qt's popups and tips.
+        if (widget->isWindow() &&
+            (widget->property("vk_id").isValid() || qobject_cast<QDialog*>(widget))) {
+            std::erase(windows_, widget);
+            windows_.erase(std::remove(windows_.begin(), windows_.end(), nullptr), windows_.end());
+            if (event->type() == QEvent::Show) windows_.push_back(widget);
+            restart();
+        }
+        return false;
+    case QEvent::MouseButtonPress:
+        // While scanning any mouse button is the switch, wherever the pointer is.
+        if (!from_user(event)) return false;
+        if (debounced()) select();
+        return true;
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return from_user(event);
+    default:
+        return false;
+    }
+}
+
+bool scanner::debounced() {
+    const long long now = monotonic_ms();
+    const bool taken = now - last_press_ms_ >= debounce_ms_;
+    last_press_ms_ = now;
+    return taken;
+}
+
+void scanner::select() {
+    const std::vector<scan_group> groups = current_groups();
+    if (stopped_ || groups.empty()) {
+        restart();
+        return;
+    }
+    if (!inside_) {
+        const scan_group& chosen = groups[std::min(index_, groups.size() - 1)];
+        if (chosen.entered || chosen.items.size() > 1) return begin(true, index_);
+    }
+    const scan_group& group = groups[inside_ ? std::min(group_, groups.size() - 1) : index_];
+    const item pressed = group.items[std::min(inside_ ? index_ : 0, group.items.size() - 1)];
+    trace("scan-press \"" + name_of(pressed).toStdString() + '"');
+    restart();
+    press(pressed);
+}
+
+void scanner::step() {
+    if (stopped_)
+        restart();
+    else
+        advance();
+}
+
+void scanner::restart() {
+    begin(false, 0);
+}
+
+void scanner::begin(bool inside, std::size_t group) {
+    stopped_ = false;
+    inside_ = inside;
+    group_ = group;
+    index_ = 0;
+    passes_ = 0;
+    first_ = true;
+    show();
+}
+
+void scanner::show() {
+    const std::vector<scan_group> groups = current_groups();
+    if (inside_ && group_ >= groups.size()) inside_ = false;
+    const std::size_t count = inside_ ? groups[group_].items.size() : groups.size();
+    if (count == 0) {
+        unhighlight();
+        step_timer_.stop();
+        return;
+    }
+    index_ = std::min(index_, count - 1);
+    highlight(inside_ ? std::vector<item>{groups[group_].items[index_]} : shown_of(groups[index_]));
+    if (!stepped_) step_timer_.start(first_ ? step_ms_ * 3 / 2 : step_ms_);
+    first_ = false;
+}
+
+void scanner::advance() {
+    ++index_;
+    const std::vector<scan_group> groups = current_groups();
+    const std::size_t count =
+        inside_ && group_ < groups.size() ? groups[group_].items.size() : groups.size();
+    if (index_ >= count) {
+        index_ = 0;
+        if (!stepped_ && ++passes_ >= passes_before_giving_up) {
+            if (!inside_) {
+                stop();
+                return;
+            }
+            inside_ = false;
+            passes_ = 0;
+        }
+    }
+    show();
+}
+
+void scanner::stop() {
+    stopped_ = true;
+    step_timer_.stop();
+    unhighlight();
+    trace("scan-stopped timers " + std::to_string(timers_()));
+}
+
+void scanner::highlight(const std::vector<item>& items) {
+    const double factor = factor_(window());
+    unhighlight();
+    std::string names;
+    for (const item& it : items) {
+        if (auto* list = qobject_cast<QListWidget*>(it.control.data()); list && it.entry >= 0)
+            list->scrollToItem(list->item(it.entry));
+        frames_.push_back(new scan_frame(it.control, it.entry, factor));
+        names += (names.empty() ? "\"" : " \"") + name_of(it).toStdString() + '"';
+    }
+    trace("scan-highlight " + names);
+}
+
+void scanner::unhighlight() {
+    for (const QPointer<scan_frame>& frame : frames_) delete frame.data();
+    frames_.clear();
+}
+
+} // namespace win::qt::access

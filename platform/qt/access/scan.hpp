@@ -1,0 +1,83 @@
+// Switch scanning: the program highlights one group of controls after another in the window
+// the user works in, and the switch chooses. The keyboard window is scanned by rows and then by
+// the keys of the chosen row; a dialog or message box by its controls in Tab order, a list as one
+// item and then by its entries. With a step switch the highlight moves only on that switch.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/qt/access/access.hpp"
+#include "platform/qt/access/controls.hpp"
+
+namespace win::qt::access {
+
+class scan_frame;
+
+// What one step of scanning highlights: a row of keys, one control, or a list to go into.
+struct scan_group {
+    std::vector<item> items;
+    bool entered = false; // chosen, it is scanned item by item even when it holds one
+};
+
+// Returns the groups of `window` scanned at the first level: rows for the keyboard window
+// (`by_rows`), else one control each in Tab order; the band's buttons last.
+std::vector<scan_group> scan_groups(QWidget* window, bool by_rows, const std::vector<int>& own_row);
+
+class scanner final : public QObject {
+  public:
+    // `timers` counts every running timer of the access methods, for the trace.
+    scanner(const settings& chosen, program_shape shape, factor_of factor,
+            std::function<int()> timers);
+    ~scanner() override;
+
+    // The switch: chooses what is highlighted, or starts scanning again once it has stopped.
+    void select();
+    // The step switch: moves the highlight on.
+    void step();
+
+    bool timer_running() const { return step_timer_.isActive(); }
+
+    // Returns false for a press that came too soon after the one before; notes the press.
+    bool debounced();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* window() const;
+    void restart();
+    // Starts a scan at the first level, or inside `group`; its first item is held longer.
+    void begin(bool inside, std::size_t group);
+    void show();
+    void advance();
+    void stop();
+    std::vector<scan_group> current_groups() const;
+    void highlight(const std::vector<item>& items);
+    void unhighlight();
+
+    int step_ms_;
+    bool stepped_;
+    int debounce_ms_;
+    program_shape shape_;
+    factor_of factor_;
+    std::function<int()> timers_;
+
+    std::vector<QPointer<QWidget>> windows_; // the program's windows in the order shown
+    bool stopped_ = true;
+    bool inside_ = false; // scanning the items of one group
+    std::size_t group_ = 0;
+    std::size_t index_ = 0;
+    int passes_ = 0;
+    bool first_ = true; // the next highlight is the first after a press
+    long long last_press_ms_ = -1000000;
+    QTimer step_timer_;
+    std::vector<QPointer<scan_frame>> frames_;
+};
+
+} // namespace win::qt::access

@@ -1,0 +1,46 @@
+// The switch keys: keys named by their X keysym, taken with a passive grab on the root window,
+// so that they reach the program whichever program has the focus and are never typed into it.
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace win::qt::access {
+
+// Returns why the key named `name` cannot be a switch (a name X does not know; a key that types
+// something or changes what others type), or empty when it can be one.
+std::string switch_refusal(std::string_view name);
+
+class switch_keys final : public QAbstractNativeEventFilter {
+  public:
+    // Grabs the keys; one that another program holds is left out, and one line says so.
+    // `pressed` is called with the switch's index (0: `select`, 1: `step`) on each press of it;
+    // a key held down does not repeat.
+    switch_keys(const std::string& select, const std::string& step,
+                std::function<void(int which)> pressed);
+    ~switch_keys() override;
+    switch_keys(const switch_keys&) = delete;
+    switch_keys& operator=(const switch_keys&) = delete;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+
+  private:
+    struct key {
+        int which;
+        std::uint8_t code;
+        bool held = false;
+        std::uint32_t released_at = 0; // a held key's repeats come as a release and a press at once
+    };
+    void grab(const std::string& name, int which);
+
+    std::vector<key> keys_;
+    std::vector<std::uint16_t> modifiers_; // each combination of Lock and Num Lock
+    std::function<void(int)> pressed_;
+};
+
+} // namespace win::qt::access
