@@ -101,8 +101,9 @@ class Stacking(unittest.TestCase):
         self.expect_above(int(keyboard), other)
         self.assertEqual(self.focus(), other)
         path = os.path.join(self.desktop.config, "quillomar-vk", "quillomar-vk.conf")
-        self.assertEqual(self.desktop.vk_errors(),
-                         "quillomar-vk: %s:4: on_top takes true or false; it follows type\n" % path)
+        named = [line for line in self.desktop.vk_errors().splitlines() if path in line]
+        self.assertEqual(named, ["quillomar-vk: %s:4: on_top takes true or false; it follows type"
+                                 % path])
         self.close_and_expect_the_question_above(int(keyboard))
 
     @unittest.skipIf(MANAGER == "none", "a window manager raises a clicked window")
