@@ -2,6 +2,7 @@
 // The keyboard itself knows nothing of Qt.
 #include <QAccessible>
 #include <QApplication>
+#include <QIcon>
 #include <QSocketNotifier>
 #include <QThreadPool>
 
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -42,9 +44,28 @@ namespace fs = std::filesystem;
 // The state file's key for the desktop's consent to typing into programs, kept by the portal.
 constexpr char consent_key[] = "typing.portal-restore-token";
 
-constexpr std::uint8_t icon_png[] = {
+// The program's icon at the sizes a window manager or a task bar picks from, so that it is
+// drawn sharp at any scale.
+constexpr std::uint8_t icon_16[] = {
+#include "embedded/16.png.inc"
+};
+constexpr std::uint8_t icon_32[] = {
 #include "embedded/32.png.inc"
 };
+constexpr std::uint8_t icon_64[] = {
+#include "embedded/64.png.inc"
+};
+constexpr std::uint8_t icon_128[] = {
+#include "embedded/128.png.inc"
+};
+
+QIcon program_icon() {
+    using png = std::span<const std::uint8_t>;
+    QIcon icon;
+    for (const png picture : {png(icon_16), png(icon_32), png(icon_64), png(icon_128)})
+        icon.addPixmap(win::qt::picture_of(picture.data(), picture.size(), "PNG"));
+    return icon;
+}
 
 // The write end of the pipe that turns a termination signal into an event of the Qt loop.
 int signal_pipe = -1;
@@ -188,7 +209,7 @@ int main(int argc, char** argv) {
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     QApplication::setApplicationName("quillomar-vk");
     QGuiApplication::setDesktopFileName("quillomar-vk");
-    QApplication::setWindowIcon(win::qt::picture_of(icon_png, sizeof icon_png, "PNG"));
+    QApplication::setWindowIcon(program_icon());
 
     seed_current_folder();
     win::qt::screen screen;

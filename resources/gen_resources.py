@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the keyboard's pictures and its click sound and writes them beside this script.
 
-Writes the arrow bitmaps (24-bit BMP), the logo (256-colour BMP), the program icon (a 16-colour
+Writes the arrow bitmaps (24-bit BMP, and each as a PNG drawn eight times as large for screens
+that show it larger), the message box icons (PNG, 128 x 128), the logo (256-colour BMP), the program icon (a 16-colour
 BMP, and for the desktop an SVG and PNGs of every size in icons/) and KEYHIT.WAV (16-bit PCM).
 Only the standard library is used, so the files are written byte by byte. The output is the same
 on every run.
@@ -155,28 +156,31 @@ RED = (200, 16, 16)
 DARK_RED = (110, 0, 0)
 
 
-def arrow_rows(width, height, direction):
-    """Returns a red arrow on grey, pointing `direction` ('right', 'down', 'left', 'up')."""
-    # Drawn pointing right in a width x height box, then turned.
+def arrow_rows(width, height, direction, scale=1):
+    """Returns a red arrow on grey, pointing `direction` ('right', 'down', 'left', 'up'), in a
+    width x height box drawn `scale` times as large."""
+    # Drawn pointing right, then turned; every length is one of the box at scale 1, so the
+    # larger pictures are the same arrow with finer edges.
     long_side, short_side = (width, height) if direction in ("right", "left") else (height, width)
-    grid = [[GREY] * long_side for _ in range(short_side)]
+    grid = [[GREY] * (long_side * scale) for _ in range(short_side * scale)]
     mid = (short_side - 1) / 2
     head = long_side * 0.45
-    for y in range(short_side):
-        for x in range(long_side):
+    tip = long_side - 3
+    for py in range(short_side * scale):
+        for px in range(long_side * scale):
+            x, y = (px + 0.5) / scale - 0.5, (py + 0.5) / scale - 0.5
             in_shaft = 3 <= x < long_side - head and abs(y - mid) <= short_side * 0.16
-            tip = long_side - 3
             in_head = long_side - head - 1 <= x <= tip and abs(y - mid) <= (tip - x) * (
                 mid - 1.5) / head
             if in_shaft or in_head:
                 edge = not (abs(y - mid) <= short_side * 0.16 - 1 or
                             abs(y - mid) <= (tip - x) * (mid - 1.5) / head - 1.2)
-                grid[y][x] = DARK_RED if edge else RED
+                grid[py][px] = DARK_RED if edge else RED
     if direction == "right":
         return grid
     if direction == "left":
         return [list(reversed(row)) for row in grid]
-    turned = [[grid[x][y] for x in range(short_side)] for y in range(long_side)]
+    turned = [[grid[x][y] for x in range(len(grid))] for y in range(len(grid[0]))]
     return turned if direction == "down" else list(reversed(turned))
 
 
@@ -317,6 +321,79 @@ def icon_svg():
 
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
+# How much larger than its bitmap each arrow is drawn for screens that show it larger.
+ARROW_DETAIL = 8
+
+
+def shape_coverage(size, inside, samples=4):
+    """Returns a top-down grid of 0..1: how much of each pixel lies where `inside(x, y)`."""
+    offsets = [(i + 0.5) / samples for i in range(samples)]
+    return [[sum(inside(x + dx, y + dy) for dx in offsets for dy in offsets) / samples**2
+             for x in range(size)] for y in range(size)]
+
+
+def in_triangle(corners, inset=0.0):
+    """Returns whether a point lies in the triangle, its edges moved `inset` pixels inwards."""
+    edges = []
+    for (ax, ay), (bx, by) in zip(corners, corners[1:] + corners[:1]):
+        length = math.hypot(bx - ax, by - ay)
+        edges.append((ax, ay, (ay - by) / length, (bx - ax) / length))
+    return lambda x, y: all((x - ax) * nx + (y - ay) * ny >= inset for ax, ay, nx, ny in edges)
+
+
+def layered_rgba(size, layers):
+    """Returns rows of RGBA 4-tuples: `layers` of (RGB colour, coverage grid) painted in order
+    over transparency."""
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            red = green = blue = alpha = 0.0
+            for (r, g, b), grid in layers:
+                c = grid[y][x]
+                red, green, blue = r * c + red * (1 - c), g * c + green * (1 - c), b * c + blue * (
+                    1 - c)
+                alpha = c + alpha * (1 - c)
+            row.append((0, 0, 0, 0) if alpha == 0 else
+                       (round(red / alpha), round(green / alpha), round(blue / alpha),
+                        round(alpha * 255)))
+        rows.append(row)
+    return rows
+
+
+BOX_ICON_SIZE = 128
+WHITE_RGB, BLACK_RGB = (255, 255, 255), (0, 0, 0)
+
+
+def box_icon(kind):
+    """Returns the message box icon `kind` ('question', 'information', 'warning', 'critical') as
+    RGBA rows: a sign on a disc, or on a triangle for a warning."""
+    size = BOX_ICON_SIZE
+    centre = size / 2
+    if kind == "warning":
+        corners = [(centre, 8), (size - 6, size - 12), (6, size - 12)]
+        outline, fill, ink = (120, 88, 0), (250, 206, 20), BLACK_RGB
+        ground = [shape_coverage(size, in_triangle(corners)),
+                  shape_coverage(size, in_triangle(corners, 5))]
+        sign = [[(centre, 46), (centre, 82)], [(centre, 99), (centre, 99.1)]]
+    else:
+        outline, fill = ((120, 0, 0), (210, 32, 32)) if kind == "critical" else (
+            (0, 40, 120), (20, 90, 210))
+        ink = WHITE_RGB
+        ground = [shape_coverage(size, lambda x, y: math.hypot(x - centre, y - centre) <= r)
+                  for r in (60, 55)]
+        sign = {
+            "question": [arc(centre, 47, 19, 17, 190, 420, 24) + [(centre, 72)],
+                         [(centre, 96), (centre, 96.1)]],
+            "information": [[(centre, 34), (centre, 34.1)], [(centre, 55), (centre, 96)]],
+            "critical": [[(42, 42), (86, 86)], [(86, 42), (42, 86)]],
+        }[kind]
+    return layered_rgba(size, [(outline, ground[0]), (fill, ground[1]),
+                               (ink, stroke_coverage(size, size, sign, 7))])
+
+
+BOX_ICONS = ("question", "information", "warning", "critical")
+
 
 def click_samples(rate):
     """Returns a crisp click of 30 ms: a fast-decaying 3 kHz ping over a short noise burst."""
@@ -346,6 +423,10 @@ def outputs():
                                   ("arrow_left.bmp", 33, 20, "left"),
                                   ("arrow_up.bmp", 20, 33, "up")):
         files.append((name, bmp_bytes(w, h, 24, arrow_rows(w, h, direction))))
+        detail = [[colour + (255,) for colour in row]
+                  for row in arrow_rows(w, h, direction, ARROW_DETAIL)]
+        files.append((name.replace(".bmp", "_detail.png"),
+                      png_bytes(w * ARROW_DETAIL, h * ARROW_DETAIL, detail)))
     palette, rows = logo()
     files.append(("logo.bmp", bmp_bytes(500, 161, 8, rows, palette)))
     icon, mask = icon_rows()
@@ -353,6 +434,8 @@ def outputs():
     for size in ICON_SIZES:
         files.append(("icons/%d.png" % size, png_bytes(size, size, icon_rgba(size))))
     files.append(("icons/scalable.svg", icon_svg()))
+    for kind in BOX_ICONS:
+        files.append(("box_%s.png" % kind, png_bytes(BOX_ICON_SIZE, BOX_ICON_SIZE, box_icon(kind))))
     files.append(("KEYHIT.WAV", wav_bytes(44100, click_samples(44100))))
     return files
 

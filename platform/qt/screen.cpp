@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -25,6 +26,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <span>
+#include <utility>
 
 #include "platform/qt/stacking.hpp"
 #include "platform/qt/typing.hpp"
@@ -109,6 +112,17 @@ QRect scaled(const QRect& r, double scale) {
     const auto at = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
     return {QPoint(at(r.left()), at(r.top())),
             QPoint(at(r.left() + r.width()) - 1, at(r.top() + r.height()) - 1)};
+}
+
+// The factors a window that zooms is drawn at, whatever the user makes of its size.
+constexpr double smallest_zoom = 0.5, largest_zoom = 4;
+
+// Returns the factor a layout of client size `layout` is drawn at in a client area of `size`:
+// what fills it one way, leaving space the other way.
+double zoom_for(const QSize& size, const QSize& layout) {
+    const double fill = std::min(double(size.width()) / std::max(1, layout.width()),
+                                 double(size.height()) / std::max(1, layout.height()));
+    return std::clamp(fill, smallest_zoom, largest_zoom);
 }
 
 // Dialogs with a modal frame are marked as dialogs to the window manager; only a sizing frame
@@ -234,19 +248,47 @@ QMessageBox::StandardButtons buttons_of(UINT style) {
     }
 }
 
-QMessageBox::Icon icon_of(UINT style) {
+constexpr std::uint8_t box_critical[] = {
+#include "embedded/box_critical.png.inc"
+};
+constexpr std::uint8_t box_question[] = {
+#include "embedded/box_question.png.inc"
+};
+constexpr std::uint8_t box_warning[] = {
+#include "embedded/box_warning.png.inc"
+};
+constexpr std::uint8_t box_information[] = {
+#include "embedded/box_information.png.inc"
+};
+
+// The large picture of a message box's icon, empty for none.
+std::span<const std::uint8_t> icon_picture(UINT style) {
     switch (style & MB_ICONMASK) {
     case MB_ICONHAND:
-        return QMessageBox::Critical;
+        return box_critical;
     case MB_ICONQUESTION:
-        return QMessageBox::Question;
+        return box_question;
     case MB_ICONEXCLAMATION:
-        return QMessageBox::Warning;
+        return box_warning;
     case MB_ICONASTERISK:
-        return QMessageBox::Information;
+        return box_information;
     default:
-        return QMessageBox::NoIcon;
+        return {};
     }
+}
+
+// Gives `box` its icon, drawn from its large picture at the size the style asks for, in the
+// box's screen pixels.
+void show_icon(QMessageBox& box, UINT style) {
+    const std::span<const std::uint8_t> picture = icon_picture(style);
+    if (picture.empty()) return;
+    const qreal ratio = box.devicePixelRatioF();
+    const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    QPixmap icon =
+        picture_of(picture.data(), picture.size(), "PNG")
+            .scaled(QSize(size, size) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    icon.setDevicePixelRatio(ratio);
+    box.setIconPixmap(icon);
 }
 
 HWND hwnd_of(const QWidget* widget) {
@@ -257,7 +299,10 @@ HWND hwnd_of(const QWidget* widget) {
 void show_bitmap(bitmap_button* button, const window_record& record) {
     const bitmap_resource* bitmap = FindBitmap(record.instance, record.bitmap_id);
     if (!bitmap) return;
-    button->set_picture(picture_of(bitmap->bmp.data(), bitmap->bmp.size(), "BMP"));
+    button->set_picture(picture_of(bitmap->bmp.data(), bitmap->bmp.size(), "BMP"),
+                        bitmap->detail.empty()
+                            ? QPixmap()
+                            : picture_of(bitmap->detail.data(), bitmap->detail.size(), "PNG"));
     if (!bitmap->description.empty()) button->setAccessibleName(to_qt(bitmap->description));
 }
 
@@ -336,6 +381,8 @@ QWidget* screen::make_top_level(const window_record& record) {
         input_given();
     };
     window->on_geometry = [this, hwnd] { settle(hwnd); };
+    if (zooms(record) && starting_zoom_)
+        zoom_ = std::clamp(starting_zoom_(), smallest_zoom, largest_zoom);
     if (access_) access_->adopt(window, record.id, has_close_box(record), window->on_close);
     return window;
 }
@@ -477,7 +524,7 @@ int screen::band_height(const window_record& record) const {
 
 double screen::scale_of(HWND top_level) const {
     const auto found = placements_.find(top_level.value);
-    return found == placements_.end() ? 1 : found->second.scale;
+    return found == placements_.end() ? 1 : found->second.drawn;
 }
 
 // Qt places and sizes the client area; the record holds the frame, or the client area of a
@@ -485,7 +532,8 @@ double screen::scale_of(HWND top_level) const {
 // whenever its margins become known or change. The client's own place is what is asked for
 // (X11's static gravity): a frame whose size is not known yet cannot shift the window then.
 // A window larger than its screen is drawn scaled down to fit, and one partly off its screen
-// is moved onto it; the record keeps the program's numbers.
+// is moved onto it; the record keeps the program's numbers. A window that zooms is drawn at the
+// user's factor, or as large as fits when that does not.
 void screen::place_top_level(dialog_window* window, const window_record& record) {
     const QMargins margins = frame_margins(window);
     const QRect given = to_qrect(record.rect);
@@ -498,14 +546,15 @@ void screen::place_top_level(dialog_window* window, const window_record& record)
         QSize(0, band_height(record));
     const QRect area = screen_of(QRect(corner, client.grownBy(margins)))->availableGeometry();
     const QSize room = area.size().shrunkBy(margins).expandedTo({1, 1});
+    const double zoom = zooms(record) ? zoom_ : 1.0;
     const double scale = std::min(
-        {1.0, double(room.width()) / client.width(), double(room.height()) / client.height()});
+        {zoom, double(room.width()) / client.width(), double(room.height()) / client.height()});
     const QSize shown(std::max(1, int(client.width() * scale)),
                       std::max(1, int(client.height() * scale)));
     const QRect placed = onto(QRect(corner, shown.grownBy(margins)), area).marginsRemoved(margins);
 
     const double scale_before = scale_of(record.hwnd);
-    placements_[record.hwnd.value] = {placed, margins, scale};
+    placements_[record.hwnd.value] = {placed, margins, scale, client, zoom, scale};
     if (scale != scale_before) rescale(window, record);
     if (!(record.style & WS_THICKFRAME) && window->size() != placed.size())
         window->setFixedSize(placed.size());
@@ -518,6 +567,28 @@ void screen::rescale(dialog_window* window, const window_record& record) {
     for (HWND hwnd : all_windows())
         if (const window_record* control = find_record(hwnd); control->parent == record.hwnd)
             moved(*control);
+}
+
+void screen::zoom_with_size(int template_id, std::function<double()> starting_factor) {
+    zoom_template_ = template_id;
+    starting_zoom_ = std::move(starting_factor);
+}
+
+bool screen::zooms(const window_record& record) const {
+    return !record.parent && record.id == zoom_template_;
+}
+
+// A window that zooms, sized by the user, is drawn at the factor its new size gives; back at
+// the size it was placed at, as it was placed. Its client area stays as the user made it, and
+// what the factor leaves over is space.
+void screen::follow_size(dialog_window* window, const window_record& record) {
+    placement& placed = placements_.at(record.hwnd.value);
+    const bool as_placed = window->size() == placed.client.size();
+    zoom_ = as_placed ? placed.zoom : zoom_for(window->size(), placed.layout);
+    const double drawn = as_placed ? placed.scale : zoom_;
+    if (drawn == placed.drawn) return;
+    placed.drawn = drawn;
+    rescale(window, record);
 }
 
 // A window's frame is known once it is on screen. Before that, the frame of an earlier window
@@ -534,9 +605,11 @@ void screen::settle(HWND hwnd) {
     auto* window = dynamic_cast<dialog_window*>(widget(hwnd));
     const window_record* record = find_record(hwnd);
     const auto placed = placements_.find(hwnd.value);
-    if (window && record && placed != placements_.end() &&
-        frame_margins(window) != placed->second.margins)
+    if (!window || !record || placed == placements_.end()) return;
+    if (frame_margins(window) != placed->second.margins)
         place_top_level(window, *record);
+    else if (zooms(*record) && window->testAttribute(Qt::WA_Mapped))
+        follow_size(window, *record);
 }
 
 base_units screen::dialog_base_units(const window_record& dialog) {
@@ -608,7 +681,7 @@ void screen::refresh(window_record& record) {
             placed == placements_.end() || window->geometry() == placed->second.client)
             return;
         const QMargins margins = frame_margins(window);
-        const QSize client = (QSizeF(window->size()) / placed->second.scale).toSize() -
+        const QSize client = (QSizeF(window->size()) / placed->second.drawn).toSize() -
                              QSize(0, band_height(record));
         record.rect =
             to_rect(QRect(window->geometry().topLeft() - QPoint(margins.left(), margins.top()),
@@ -637,9 +710,10 @@ void screen::repaint(HWND hwnd) {
 int screen::message_box(HWND owner, std::string_view text, std::string_view caption, UINT style) {
     if (quitting_) return answer_when_dismissed(style);
     QWidget* parent = widget(owner);
-    QMessageBox box(icon_of(style), to_qt(caption), to_qt(text), buttons_of(style),
+    QMessageBox box(QMessageBox::NoIcon, to_qt(caption), to_qt(text), buttons_of(style),
                     parent ? parent->window() : nullptr);
     box.setTextFormat(Qt::PlainText);
+    show_icon(box, style);
     open_box_ = &box;
     box.exec();
     if (quitting_) return answer_when_dismissed(style);

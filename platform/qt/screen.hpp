@@ -63,6 +63,16 @@ class screen final : public driver {
     // from here on; this program's message boxes and dialogs still come above them.
     void keep_on_top(int template_id) { on_top_template_ = template_id; }
 
+    // Windows made from dialog template `template_id` draw everything in them larger or smaller
+    // as the user sizes them, while every number the program reads or gives stays in its own
+    // pixels. Each starts at the factor `starting_factor` returns when it is made: which layout
+    // it shows is known only then.
+    void zoom_with_size(int template_id, std::function<double()> starting_factor);
+
+    // Returns the factor the user gave the last window that zooms, by sizing it or as it
+    // started, between 0.5 and 4; 1 when none zooms. What fits the screen may draw it smaller.
+    double zoom_factor() const { return zoom_; }
+
     // Each key sent from here on is also typed into the program that has the input focus, by
     // the route this desktop offers, chosen once the window that never takes the focus is drawn.
     void type_into_programs(typing_memory memory);
@@ -101,13 +111,18 @@ class screen final : public driver {
     struct placement {
         QRect client;     // as Qt was asked to place it
         QMargins margins; // the frame it was worked out with
-        double scale = 1; // screen pixels per pixel of the record
+        double scale = 1; // screen pixels per pixel of the record, as placed
+        QSize layout;     // the client area in pixels of the record
+        double zoom = 1;  // the user's factor it was placed at
+        double drawn = 1; // screen pixels per pixel of the record now, as the user sized it
     };
 
     QWidget* make_top_level(const window_record& record);
     QWidget* make_control(const window_record& record, QWidget* parent);
     void place_top_level(dialog_window* window, const window_record& record);
     void rescale(dialog_window* window, const window_record& record);
+    bool zooms(const window_record& record) const;
+    void follow_size(dialog_window* window, const window_record& record);
     double scale_of(HWND top_level) const;
     void settle(HWND hwnd);
     QMargins frame_margins(const dialog_window* window);
@@ -124,8 +139,11 @@ class screen final : public driver {
     sound_player sound_;
     std::uint64_t inputs_ = 0;
     bool quitting_ = false;
-    int no_focus_template_ = -1;               // none
-    int on_top_template_ = -1;                 // none
+    int no_focus_template_ = -1; // none
+    int on_top_template_ = -1;   // none
+    int zoom_template_ = -1;     // none
+    std::function<double()> starting_zoom_;
+    double zoom_ = 1;
     std::unique_ptr<stay_on_top> stay_on_top_; // made when no window manager keeps windows on top
     std::unique_ptr<typist> typist_;           // while typing into programs
     std::unique_ptr<access::methods> access_;

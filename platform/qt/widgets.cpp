@@ -126,9 +126,21 @@ void dialog_window::paintEvent(QPaintEvent* event) {
     if (on_geometry) QMetaObject::invokeMethod(this, on_geometry, Qt::QueuedConnection);
 }
 
-void bitmap_button::set_picture(QPixmap picture) {
+void bitmap_button::set_picture(QPixmap picture, QPixmap detail) {
     picture_ = std::move(picture);
+    detail_ = std::move(detail);
+    scaled_ = QPixmap();
     update();
+}
+
+// The picture in the screen's pixels: the bitmap itself where the button shows it pixel for
+// pixel, else the detailed one made to the size once.
+const QPixmap& bitmap_button::shown_picture() {
+    const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    if (pixels == picture_.size() || detail_.isNull()) return picture_;
+    if (scaled_.size() != pixels)
+        scaled_ = detail_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return scaled_;
 }
 
 QSize bitmap_button::sizeHint() const {
@@ -142,7 +154,7 @@ void bitmap_button::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), palette().button());
         painter.drawText(rect().translated(shift), Qt::AlignCenter | Qt::TextShowMnemonic, text());
     } else {
-        painter.drawPixmap(rect().translated(shift), picture_);
+        painter.drawPixmap(rect().translated(shift), shown_picture());
     }
     if (hasFocus()) {
         QStyleOptionFocusRect focus;

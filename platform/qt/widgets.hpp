@@ -35,19 +35,24 @@ class dialog_window final : public QWidget {
 };
 
 // A push button that is its picture: the bitmap fills the button, pressed it shifts down and
-// right by one pixel. Without a picture it shows its text.
+// right by one pixel. Without a picture it shows its text. Shown at other than the bitmap's
+// own size, the picture is drawn from `detail` (the same picture drawn larger), when it has one.
 class bitmap_button final : public QAbstractButton {
   public:
     explicit bitmap_button(QWidget* parent) : QAbstractButton(parent) {}
 
-    void set_picture(QPixmap picture);
+    void set_picture(QPixmap picture, QPixmap detail = {});
     QSize sizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    const QPixmap& shown_picture();
+
     QPixmap picture_;
+    QPixmap detail_;
+    QPixmap scaled_; // detail_ at the size last shown
 };
 
 // The bordered text area: a text only the program changes, shown as it is. Lines break at the

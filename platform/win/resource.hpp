@@ -33,11 +33,14 @@ struct dialog_template {
 };
 
 // A bitmap resource: the complete bytes of a BMP file, and what the picture shows in words, for
-// those who cannot see it (a screen reader names a button showing it so).
+// those who cannot see it (a screen reader names a button showing it so). A screen that shows
+// it larger than its pixels draws it from `detail`, when given: the bytes of a PNG file of the
+// same picture drawn several times as large.
 struct bitmap_resource {
     int id = 0;
     std::span<const std::uint8_t> bmp;
     std::string_view description{};
+    std::span<const std::uint8_t> detail{};
 };
 
 struct module_resources {

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -25,6 +26,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +92,26 @@ constexpr int patience_ms = 30000;
 // the event loop until `holds()` does. The test then says what it expected.
 void events_until(const std::function<bool()>& holds) {
     static_cast<void>(QTest::qWaitFor(holds, patience_ms));
+}
+
+// The colour most opaque pixels of `picture` have; none for a picture without any.
+QColor main_colour(const QPixmap& picture) {
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255) ++counts[image.pixel(x, y)];
+    const auto most = std::ranges::max_element(
+        counts, [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? QColor() : QColor(most->first);
+}
+
+// The colours of `image`, each once.
+std::set<QRgb> colours_of(const QImage& image) {
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
+    return colours;
 }
 
 // Where the platform places a window: its frame wholly on its screen.
@@ -330,24 +353,24 @@ TEST_F(QtDriver, CloseBoxEnterAndEscapeReachTheDialog) {
 }
 
 TEST_F(QtDriver, MessageBoxIsModalAndAnsweredByTheUser) {
+    const QColor blue(20, 90, 210), yellow(250, 206, 20);
     struct {
         UINT style;
-        QMessageBox::Icon icon;
+        QColor icon; // the colour most of its icon is in; none for no icon
         QMessageBox::StandardButtons buttons;
         int key; // what the user presses
         int answer;
     } cases[] = {
-        {MB_YESNO | MB_ICONQUESTION, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-         Qt::Key_Return, IDYES},
-        {MB_YESNO | MB_ICONQUESTION, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-         Qt::Key_N, IDNO},
-        {MB_YESNO | MB_ICONQUESTION, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-         Qt::Key_Escape, IDNO},
-        {MB_YESNO | MB_ICONQUESTION, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-         Qt::Key_F4, IDNO}, // Alt+F4: its close box
-        {MB_OK | MB_ICONEXCLAMATION, QMessageBox::Warning, QMessageBox::Ok, Qt::Key_Return, IDOK},
-        {MB_OK, QMessageBox::NoIcon, QMessageBox::Ok, Qt::Key_Escape, IDOK},
-        {MB_OK, QMessageBox::NoIcon, QMessageBox::Ok, Qt::Key_F4, IDOK},
+        {MB_YESNO | MB_ICONQUESTION, blue, QMessageBox::Yes | QMessageBox::No, Qt::Key_Return,
+         IDYES},
+        {MB_YESNO | MB_ICONQUESTION, blue, QMessageBox::Yes | QMessageBox::No, Qt::Key_N, IDNO},
+        {MB_YESNO | MB_ICONQUESTION, blue, QMessageBox::Yes | QMessageBox::No, Qt::Key_Escape,
+         IDNO},
+        {MB_YESNO | MB_ICONQUESTION, blue, QMessageBox::Yes | QMessageBox::No, Qt::Key_F4,
+         IDNO}, // Alt+F4: its close box
+        {MB_OK | MB_ICONEXCLAMATION, yellow, QMessageBox::Ok, Qt::Key_Return, IDOK},
+        {MB_OK, {}, QMessageBox::Ok, Qt::Key_Escape, IDOK},
+        {MB_OK, {}, QMessageBox::Ok, Qt::Key_F4, IDOK},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.style);
@@ -356,7 +379,7 @@ TEST_F(QtDriver, MessageBoxIsModalAndAnsweredByTheUser) {
             looked = true;
             EXPECT_EQ(box->text(), utf8("     Save £?\n\n"));
             EXPECT_EQ(box->windowTitle(), utf8("Sav£"));
-            EXPECT_EQ(box->icon(), c.icon);
+            EXPECT_EQ(main_colour(box->iconPixmap()), c.icon);
             EXPECT_EQ(box->standardButtons(), c.buttons);
             EXPECT_EQ(box->parentWidget(), window());
             if (c.key == Qt::Key_N || c.key == Qt::Key_F4)
@@ -588,6 +611,141 @@ TEST_F(ProgramDialogs, OnlyTheKeyboardIsSizedAndTheChoicesAreDialogs) {
         EXPECT_EQ(window->minimumSize(), window->size());
         EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     }
+}
+
+// A keyboard that zooms draws its controls and font at the factor the user's size gives, the
+// smaller one of the two directions kept between 0.5 and 4, with what is left over as space;
+// the program reads its size back in its own pixels, that space included. One that does not
+// zoom only gains space. Back at the size it was placed at, it is drawn as placed.
+TEST_F(ProgramDialogs, KeyboardThatZoomsIsDrawnAtTheFactorOfTheUsersSize) {
+    const QSize layout(160, 90); // twice as large on the smallest screen tested
+    struct {
+        double start; // the factor it starts at; 0: it does not zoom
+        QSizeF sized; // the client area the user gives it, in layouts
+        double drawn; // the factor it is then drawn at
+    } cases[] = {
+        {0, {1.5, 1.5}, 1},   {1, {1.5, 1.5}, 1.5}, {1, {2.4, 1.5}, 1.5}, {1, {1, 1.8}, 1},
+        {1, {0.2, 0.3}, 0.5}, {2, {1.2, 1.3}, 1.2}, {1, {0.8, 0.9}, 0.8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.start << " " << c.sized.width() << "x" << c.sized.height());
+        screen.zoom_with_size(c.start > 0 ? 2 : -1, [&c] { return c.start; });
+        const HWND hwnd = show(2);
+        auto* keyboard = screen.widget(hwnd);
+        const QMargins frame = keyboard->windowHandle()->frameMargins();
+        const double start = std::max(1.0, c.start);
+        SetWindowPos(hwnd, HWND_TOP, 40, 40, layout.grownBy(frame).width(),
+                     layout.grownBy(frame).height(), 0);
+        const HWND key =
+            CreateWindow("BUTTON", "A", WS_CHILD | WS_VISIBLE, 10, 20, 40, 30, hwnd, 40, instance);
+        QWidget* a = screen.widget(key);
+        events_until([&] { return keyboard->size() == layout * start && on_its_screen(keyboard); });
+        ASSERT_EQ(keyboard->size(), layout * start);
+        EXPECT_EQ(a->geometry(), QRect(QPoint(10, 20) * start, QSize(40, 30) * start));
+        EXPECT_DOUBLE_EQ(screen.zoom_factor(), c.start > 0 ? c.start : 1);
+        const double font_at_1 = keyboard->font().pixelSize() / start;
+
+        const QSize sized(qRound(layout.width() * c.sized.width()),
+                          qRound(layout.height() * c.sized.height()));
+        keyboard->resize(sized);
+        events_until(
+            [&] { return keyboard->size() == sized && a->width() == qRound(40 * c.drawn); });
+        EXPECT_EQ(keyboard->size(), sized);
+        EXPECT_EQ(a->geometry(), QRect(QPoint(qRound(10 * c.drawn), qRound(20 * c.drawn)),
+                                       QSize(qRound(40 * c.drawn), qRound(30 * c.drawn))));
+        EXPECT_NEAR(keyboard->font().pixelSize(), font_at_1 * c.drawn, 1);
+        EXPECT_DOUBLE_EQ(screen.zoom_factor(), c.start > 0 ? c.drawn : 1);
+        RECT rect;
+        ASSERT_TRUE(GetWindowRect(hwnd, &rect));
+        EXPECT_NEAR(rect.right - rect.left, sized.width() / c.drawn + frame.left() + frame.right(),
+                    1);
+        EXPECT_NEAR(rect.bottom - rect.top, sized.height() / c.drawn + frame.top() + frame.bottom(),
+                    1);
+        // Edit mode moves a key in the program's pixels.
+        SetWindowPos(key, HWND_TOP, 100, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        EXPECT_EQ(a->pos(), QPoint(qRound(100 * c.drawn), qRound(60 * c.drawn)));
+
+        keyboard->resize(layout * start);
+        events_until(
+            [&] { return keyboard->size() == layout * start && a->width() == qRound(40 * start); });
+        EXPECT_EQ(a->width(), qRound(40 * start));
+        EXPECT_DOUBLE_EQ(screen.zoom_factor(), c.start > 0 ? c.start : 1);
+        DestroyWindow(hwnd);
+    }
+}
+
+// The factor a keyboard starts at is kept between 0.5 and 4, and it is drawn no larger than
+// its screen holds while the factor stays the user's; its size reads back as the program gave
+// it.
+TEST_F(ProgramDialogs, KeyboardStartsAtItsFactorAsFarAsItsScreenHolds) {
+    const QSize layout(300, 150);
+    for (double start : {0.1, 2.0, 9.0}) {
+        SCOPED_TRACE(start);
+        screen.zoom_with_size(2, [start] { return start; });
+        const HWND hwnd = show(2);
+        auto* keyboard = screen.widget(hwnd);
+        const QMargins frame = keyboard->windowHandle()->frameMargins();
+        const QSize given = layout.grownBy(frame);
+        SetWindowPos(hwnd, HWND_TOP, 40, 40, given.width(), given.height(), 0);
+        const double kept = std::clamp(start, 0.5, 4.0);
+        const QSize room = keyboard->screen()->availableGeometry().size().shrunkBy(frame);
+        const double drawn = std::min(
+            {kept, double(room.width()) / layout.width(), double(room.height()) / layout.height()});
+        const QSize shown(int(layout.width() * drawn), int(layout.height() * drawn));
+        events_until([&] { return keyboard->size() == shown && on_its_screen(keyboard); });
+        EXPECT_EQ(keyboard->size(), shown);
+        EXPECT_DOUBLE_EQ(screen.zoom_factor(), kept);
+        RECT rect;
+        ASSERT_TRUE(GetWindowRect(hwnd, &rect));
+        EXPECT_EQ(QSize(rect.right - rect.left, rect.bottom - rect.top), given);
+        DestroyWindow(hwnd);
+    }
+}
+
+// Where the screen shows an arrow pixel for pixel, it shows its bitmap as it is; larger, at a
+// zoom factor or at the screen's own scale, it draws it from the detailed picture, so its edges
+// are smooth instead of blocks of the bitmap's three colours. A message box's icon is drawn in
+// the screen's own pixels too.
+TEST_F(ProgramDialogs, ArrowsAndIconsAreDrawnInTheScreensOwnPixels) {
+    const bitmap_resource* bitmap = FindBitmap(instance, 1030);
+    ASSERT_TRUE(bitmap);
+    const QImage own = win::qt::picture_of(bitmap->bmp.data(), bitmap->bmp.size(), "BMP")
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(colours_of(own).size(), 3u);
+    for (double zoom : {1.0, 2.5}) {
+        SCOPED_TRACE(zoom);
+        screen.zoom_with_size(2, [zoom] { return zoom; });
+        const HWND hwnd = show(2);
+        SetWindowPos(hwnd, HWND_TOP, 20, 20, 100, 60, 0); // small enough for any screen tested
+        const HWND arrow =
+            CreateWindow("BorBtn", "", WS_CHILD | WS_VISIBLE, 10, 10, 0, 0, hwnd, 30, instance);
+        const QImage shown =
+            screen.widget(arrow)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const double pixels = zoom * screen.widget(hwnd)->devicePixelRatioF();
+        EXPECT_NEAR(shown.width(), 33 * pixels, 1);
+        if (pixels == 1)
+            EXPECT_EQ(shown, own);
+        else
+            EXPECT_GT(colours_of(shown).size(), 6u);
+        DestroyWindow(hwnd);
+    }
+
+    bool looked = false;
+    const HWND about = show(1);
+    QWidget* owner = screen.widget(about);
+    answer_next_box([&](QMessageBox* box) {
+        looked = true;
+        const QPixmap icon = box->iconPixmap();
+        EXPECT_EQ(icon.devicePixelRatio(), owner->devicePixelRatioF());
+        const int size = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
+        EXPECT_EQ(icon.size(), QSize(size, size) * icon.devicePixelRatio());
+        EXPECT_GT(colours_of(icon.toImage()).size(), 6u);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    MessageBox(about, "Save?", "Save", MB_YESNO | MB_ICONQUESTION);
+    EXPECT_TRUE(looked);
 }
 
 TEST(QtSound, WithoutAServerSoundIsSilentAndQuiet) {
