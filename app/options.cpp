@@ -23,6 +23,9 @@ bool setting_option(std::string_view word, options& result, std::string& error) 
         value = body.substr(equals + 1);
     } else if (row && std::holds_alternative<switch_kind>(row->kind)) {
         value = "true";
+    } else if (const auto* number = row ? std::get_if<number_kind>(&row->kind) : nullptr;
+               number && !number->bare.empty()) {
+        value = number->bare;
     } else if (row) {
         error = "--" + std::string(name) + " needs a value (--" + std::string(name) + "=...)";
         return false;
@@ -50,6 +53,10 @@ std::string option_forms(const setting& row) {
             using kind_type = std::decay_t<decltype(kind)>;
             if constexpr (std::is_same_v<kind_type, switch_kind>)
                 return name;
+            else if constexpr (std::is_same_v<kind_type, key_kind>)
+                return name + "=KEYSYM";
+            else if (!kind.bare.empty())
+                return name + "[=" + std::string(kind.unit) + "]";
             else
                 return name + "=" + std::string(kind.unit);
         },

@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
 namespace app {
 namespace {
 
@@ -24,6 +28,28 @@ constexpr setting table[] = {
     {"window", "zoom", switch_kind{&settings::zoom}, "false",
      "draw the keys larger or smaller as the window is resized, and open each layout at the "
      "size it was given last"},
+    {"access", "dwell", number_kind{&settings::dwell, 200, 5000, "MS", true, "1000"}, "off",
+     "press a key, button, radio button or list entry of any window by resting the pointer on "
+     "it for MS milliseconds (1000 when not given); a bar fills on it meanwhile. Each window "
+     "then has a band with \"Close\", the keyboard's also \"Pause\""},
+    {"access", "dwell_tolerance", number_kind{&settings::dwell_tolerance, 1, 100, "PIXELS"}, "8",
+     "how far the resting pointer may stray before the dwell starts over"},
+    {"access", "dwell_repeat", number_kind{&settings::dwell_repeat, 200, 5000, "MS", true}, "off",
+     "press again every MS milliseconds while the pointer stays on a control (off: only once it "
+     "has left and come back)"},
+    {"access", "scan", number_kind{&settings::scan, 300, 5000, "MS", true, "1000"}, "off",
+     "switch scanning: highlight the keyboard's rows, then the keys of the chosen row, or a "
+     "dialog's controls, one every MS milliseconds (1000 when not given); the switch key or any "
+     "mouse button on a window of the keyboard chooses. Three rounds without a press stop it "
+     "until the next press"},
+    {"access", "switch", key_kind{&settings::switch_key}, "F12",
+     "the switch key, named by its X keysym; it is taken from every program while the keyboard "
+     "scans"},
+    {"access", "step_switch", key_kind{&settings::step_switch, true}, "off",
+     "a second switch key that moves the highlight on; scanning then waits for it instead of "
+     "the time"},
+    {"access", "switch_debounce", number_kind{&settings::switch_debounce, 0, 1000, "MS"}, "150",
+     "a switch press this soon after the one before is ignored"},
 };
 
 // More than any settings file holds; a larger one, or one that never ends, is not read on.
@@ -81,6 +107,32 @@ std::string assign_number(const number_kind& kind, std::string_view value, setti
     return {};
 }
 
+// Returns why the key named `name` cannot be a switch, or empty when it can.
+std::string switch_refusal(std::string_view name) {
+    const std::string named(name);
+    const KeySym sym = XStringToKeysym(named.c_str());
+    if (sym == NoSymbol)
+        return "takes the name of an X keysym, and no key is named '" + named + "'";
+    const bool types = (sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF) ||
+                       sym >= 0x1000000 || sym == XK_Return || sym == XK_Tab ||
+                       sym == XK_BackSpace || sym == XK_KP_Enter || sym == XK_KP_Tab ||
+                       sym == XK_KP_Space;
+    if (types) return "cannot be '" + named + "', a key that types text";
+    if (IsModifierKey(sym) || sym == XK_Scroll_Lock)
+        return "cannot be '" + named + "', a modifier or lock key";
+    return {};
+}
+
+std::string assign_key(const key_kind& kind, std::string_view value, settings& into) {
+    if (kind.may_be_off && same_ignoring_case(value, "off")) {
+        (into.*kind.member).clear();
+        return {};
+    }
+    if (std::string refusal = switch_refusal(value); !refusal.empty()) return refusal;
+    into.*kind.member = std::string(value);
+    return {};
+}
+
 // Returns `row`'s value in `values`, as the file would write it.
 std::string value_text(const setting& row, const settings& values) {
     return std::visit(
@@ -89,6 +141,9 @@ std::string value_text(const setting& row, const settings& values) {
             [&](const number_kind& k) {
                 return k.may_be_off && values.*k.member == 0 ? std::string("off")
                                                              : std::to_string(values.*k.member);
+            },
+            [&](const key_kind& k) {
+                return (values.*k.member).empty() ? std::string("off") : values.*k.member;
             },
         },
         row.kind);
@@ -202,6 +257,7 @@ std::string assign(const setting& row, std::string_view value, settings& into) {
     return std::visit(each_kind{
                           [&](const switch_kind& k) { return assign_switch(k, value, into); },
                           [&](const number_kind& k) { return assign_number(k, value, into); },
+                          [&](const key_kind& k) { return assign_key(k, value, into); },
                       },
                       row.kind);
 }

@@ -17,6 +17,13 @@ struct settings {
     bool type{};
     bool on_top{};
     bool zoom{};
+    int dwell{}; // milliseconds; 0: off, as for the other times
+    int dwell_tolerance{};
+    int dwell_repeat{};
+    int scan{};
+    std::string switch_key{};  // an X keysym's name
+    std::string step_switch{}; // empty: none
+    int switch_debounce{};
 };
 
 // A setting that is on or off: true/false, yes/no, on/off or 1/0 in the file; --NAME turns it
@@ -29,11 +36,21 @@ struct switch_kind {
 
 // A whole number from `low` to `high`, in `unit` (shown as the option's value, e.g. MS); with
 // `may_be_off`, the word "off" (and --no-NAME) gives 0, which the setting's user reads as off.
+// With `bare`, --NAME alone gives that value; else the option needs one.
 struct number_kind {
     int settings::*member;
     int low;
     int high;
     std::string_view unit;
+    bool may_be_off = false;
+    std::string_view bare = {};
+};
+
+// A key named by its X keysym ("F12"). A key that types text (letters, digits, punctuation,
+// space, Return, Tab, Back Space) or is a modifier or lock key cannot be one: it would take away
+// what the keyboard types. With `may_be_off`, "off" (and --no-NAME) gives none, the empty text.
+struct key_kind {
+    std::string settings::*member;
     bool may_be_off = false;
 };
 
@@ -43,7 +60,7 @@ struct number_kind {
 struct setting {
     std::string_view section;
     std::string_view name;
-    std::variant<switch_kind, number_kind> kind;
+    std::variant<switch_kind, number_kind, key_kind> kind;
     std::string_view by_default;
     std::string_view help;
 };

@@ -114,6 +114,21 @@ TEST(SettingsOptions, WrongOptionsAreRefusedWithTheirReason) {
         {{"--settings="}, "--settings= needs a file name"},
         {{"--check", "--zoom", "a.kmf"}, "--check and --zoom do not go together"},
         {{"--check", "--settings=s.conf", "a.kmf"}, "--check and --settings do not go together"},
+        {{"--dwell=50"}, "'--dwell=50': dwell takes a whole number from 200 to 5000, or off"},
+        {{"--dwell-tolerance"}, "--dwell-tolerance needs a value (--dwell-tolerance=...)"},
+        {{"--switch=NoSuchKey"},
+         "'--switch=NoSuchKey': switch takes the name of an X keysym, and no key is named "
+         "'NoSuchKey'"},
+        {{"--switch=space"}, "'--switch=space': switch cannot be 'space', a key that types text"},
+        {{"--switch=a"}, "'--switch=a': switch cannot be 'a', a key that types text"},
+        {{"--step-switch=Caps_Lock"},
+         "'--step-switch=Caps_Lock': step_switch cannot be 'Caps_Lock', a modifier or lock key"},
+        {{"--switch=Num_Lock"},
+         "'--switch=Num_Lock': switch cannot be 'Num_Lock', a modifier or "
+         "lock key"},
+        {{"--switch=off"},
+         "'--switch=off': switch takes the name of an X keysym, and no key is "
+         "named 'off'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -164,6 +179,41 @@ TEST(SettingsFile, FollowsTheBaseFolderOfTheEnvironment) {
     EXPECT_EQ(app::settings_path(), "/home/u/.config/quillomar-vk/quillomar-vk.conf");
     env.set("XDG_CONFIG_HOME", std::nullopt);
     EXPECT_EQ(app::settings_path(), "/home/u/.config/quillomar-vk/quillomar-vk.conf");
+}
+
+TEST(SettingsOptions, AccessTimesAndSwitchKeys) {
+    const struct {
+        const char* text;
+        std::vector<std::string> words;
+        int dwell, scan;
+        const char *switch_key, *step_switch;
+    } cases[] = {
+        // file | options | dwell, scan, switch, step switch as they come out
+        {"", {}, 0, 0, "F12", ""},
+        {"", {"--dwell", "--scan"}, 1000, 1000, "F12", ""},
+        {"", {"--dwell=600", "--scan=300"}, 600, 300, "F12", ""},
+        {"[access]\ndwell = 800\nswitch = Pause\n", {}, 800, 0, "Pause", ""},
+        {"[access]\ndwell = 800\n", {"--no-dwell"}, 0, 0, "F12", ""},
+        {"[access]\nstep_switch = F11\n", {"--switch=F10"}, 0, 0, "F10", "F11"},
+        {"[access]\nstep_switch = F11\n", {"--no-step-switch"}, 0, 0, "F12", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> problems;
+        const app::settings got = read_text(c.text, problems, c.words);
+        EXPECT_TRUE(problems.empty());
+        EXPECT_EQ(got.dwell, c.dwell);
+        EXPECT_EQ(got.scan, c.scan);
+        EXPECT_EQ(got.switch_key, c.switch_key);
+        EXPECT_EQ(got.step_switch, c.step_switch);
+        EXPECT_EQ(got.dwell_tolerance, 8);
+        EXPECT_EQ(got.switch_debounce, 150);
+    }
+    std::vector<std::string> problems;
+    const app::settings kept = read_text("[access]\nswitch = Return\n", problems);
+    EXPECT_EQ(kept.switch_key, "F12");
+    EXPECT_EQ(problems, std::vector<std::string>{"f.conf:2: switch cannot be 'Return', a key that "
+                                                 "types text; it stays F12"});
 }
 
 // The user learns of a setting from --help, README and the manual page; each must name every

@@ -316,6 +316,23 @@ class Desktop:
         if self.want["window_manager"] and self.run([self.helper, "wm-done"]).returncode != 0:
             raise AssertionError("the window manager did not answer")
 
+    def size_by_frame(self, window, dx, dy):
+        """Drags the lower right corner of the window's frame by dx, dy as a user would, in ten
+        steps, and waits until the window has that size and the window manager let go of it."""
+        _, x, y, w, h = self.tree(window)[0]
+        _, right, _, bottom = self.frame_extents(window)
+        corner = (x + w + right - 2, y + h + bottom - 2)
+        self.xdotool("mousemove", "--sync", *corner)
+        self.xdotool("mousedown", "1")
+        for step in range(1, 11):
+            self.xdotool("mousemove", "--sync", corner[0] + dx * step // 10,
+                         corner[1] + dy * step // 10)
+        self.xdotool("mouseup", "1")
+        wait_for("the window to be sized", lambda: self.tree(window)[0][3:] == (w + dx, h + dy))
+        # Until the window manager lets go, it takes Alt+F4 as part of the sizing.
+        wait_for("the window manager to let go",
+                 lambda: self.run([self.helper, "grab-free"]).returncode == 0)
+
     def close_box(self, window):
         """Presses the window's close box: the window manager's close on Alt+F4, or the same
         request sent straight to the window when there is no window manager."""

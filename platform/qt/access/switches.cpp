@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
@@ -68,19 +67,6 @@ bool wayland_session() {
 }
 
 } // namespace
-
-std::string switch_refusal(std::string_view name) {
-    const std::string named(name);
-    const KeySym sym = XStringToKeysym(named.c_str());
-    if (sym == NoSymbol) return "no key is named '" + named + "'";
-    const bool types = (sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF) ||
-                       sym >= 0x1000000 || sym == XK_Return || sym == XK_Tab ||
-                       sym == XK_BackSpace || sym == XK_KP_Enter || sym == XK_KP_Tab;
-    if (types) return "the key '" + named + "' types text, so it cannot be a switch";
-    if (IsModifierKey(sym) || sym == XK_Scroll_Lock)
-        return "the key '" + named + "' is a modifier or lock key, so it cannot be a switch";
-    return {};
-}
 
 switch_keys::switch_keys(const std::string& select, const std::string& step,
                          std::function<void(int)> pressed)

@@ -7,14 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace win::qt::access {
-
-// Returns why the key named `name` cannot be a switch (a name X does not know; a key that types
-// something or changes what others type), or empty when it can be one.
-std::string switch_refusal(std::string_view name);
 
 class switch_keys final : public QAbstractNativeEventFilter {
   public:
