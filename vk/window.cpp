@@ -13,6 +13,19 @@ namespace {
 
 constexpr std::string_view hint_text = "Click on 'Copy Text' to send text to clipboard.";
 
+// What a screen reader calls the windows whose caption does not tell them apart, or that show
+// a text of their own.
+struct spoken_name {
+    std::int16_t id;
+    std::string_view name;
+};
+
+constexpr spoken_name spoken_names[] = {
+    {id_lshift, "Left Shift"},
+    {id_rshift, "Right Shift"},
+    {id_textarea, "Composed text"},
+};
+
 // The edit-control group in the order its members are hidden and shown.
 constexpr std::int16_t edit_group[] = {id_down, id_up,       id_left, id_right,
                                        id_edit, id_position, id_size};
@@ -195,6 +208,7 @@ int constr_keyb1() {
                  s.w[id_copy], s.l[id_copy], kbd, id_copy, inst);
     CreateWindow("BorStatic", hint_text, child | WS_BORDER | 0x10C0, s.x[id_textarea],
                  s.y[id_textarea], s.w[id_textarea], s.l[id_textarea], kbd, id_textarea, inst);
+    for (const spoken_name& n : spoken_names) SetAccessibleName(GetDlgItem(kbd, n.id), n.name);
     s.text.clear();
     return 0;
 }

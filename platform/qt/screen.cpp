@@ -29,6 +29,7 @@
 #include <span>
 #include <utility>
 
+#include "platform/qt/accessible.hpp"
 #include "platform/qt/stacking.hpp"
 #include "platform/qt/typing.hpp"
 #include "platform/qt/widgets.hpp"
@@ -48,19 +49,6 @@ QString to_qt(std::string_view cp1252) {
 std::string from_qt(const QString& text, char unknown) {
     const QByteArray utf8 = text.toUtf8();
     return rtl::utf8_to_cp1252({utf8.constData(), static_cast<std::size_t>(utf8.size())}, unknown);
-}
-
-// A static text shows "&&" as "&" and drops a single "&" (it marks the mnemonic letter).
-QString without_mnemonics(const QString& text) {
-    QString shown;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && i + 1 < text.size())
-            ++i;
-        else if (text[i] == u'&')
-            continue;
-        shown += text[i];
-    }
-    return shown;
 }
 
 bool is_class(const window_record& record, QLatin1StringView name) {
@@ -261,34 +249,40 @@ constexpr std::uint8_t box_information[] = {
 #include "embedded/box_information.png.inc"
 };
 
-// The large picture of a message box's icon, empty for none.
-std::span<const std::uint8_t> icon_picture(UINT style) {
+// A message box's icon: its large picture (empty for none) and what it means.
+struct box_icon {
+    std::span<const std::uint8_t> picture;
+    const char* meaning = "";
+};
+
+box_icon icon_of(UINT style) {
     switch (style & MB_ICONMASK) {
     case MB_ICONHAND:
-        return box_critical;
+        return {box_critical, "Error"};
     case MB_ICONQUESTION:
-        return box_question;
+        return {box_question, "Question"};
     case MB_ICONEXCLAMATION:
-        return box_warning;
+        return {box_warning, "Warning"};
     case MB_ICONASTERISK:
-        return box_information;
+        return {box_information, "Information"};
     default:
         return {};
     }
 }
 
 // Gives `box` its icon, drawn from its large picture at the size the style asks for, in the
-// box's screen pixels.
+// box's screen pixels, and named by what it means.
 void show_icon(QMessageBox& box, UINT style) {
-    const std::span<const std::uint8_t> picture = icon_picture(style);
-    if (picture.empty()) return;
+    const box_icon icon = icon_of(style);
+    if (icon.picture.empty()) return;
     const qreal ratio = box.devicePixelRatioF();
     const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
-    QPixmap icon =
-        picture_of(picture.data(), picture.size(), "PNG")
+    QPixmap picture =
+        picture_of(icon.picture.data(), icon.picture.size(), "PNG")
             .scaled(QSize(size, size) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    icon.setDevicePixelRatio(ratio);
-    box.setIconPixmap(icon);
+    picture.setDevicePixelRatio(ratio);
+    box.setIconPixmap(picture);
+    set_picture_meaning(box, QString::fromLatin1(icon.meaning));
 }
 
 HWND hwnd_of(const QWidget* widget) {
@@ -486,6 +480,7 @@ void screen::created(const window_record& record) {
     text_changed(record);
     list_changed(record);
     check_changed(record);
+    if (!record.name.empty()) name_changed(record);
     moved(record);
     shown(record);
     if (parent) order_tabs_by_place(parent);
@@ -654,10 +649,19 @@ void screen::mark_changed(const window_record& record) {
 }
 
 void screen::check_changed(const window_record& record) {
-    if (auto* radio = qobject_cast<QRadioButton*>(widget(record.hwnd))) {
+    QWidget* target = widget(record.hwnd);
+    if (auto* radio = qobject_cast<QRadioButton*>(target)) {
         const QSignalBlocker quiet(radio);
         radio->setChecked(record.check == BST_CHECKED);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+        // A push button the program holds (a latched key) looks as before: its caption says
+        // so to the eye.
+        set_held(button, record.check == BST_CHECKED);
     }
+}
+
+void screen::name_changed(const window_record& record) {
+    if (QWidget* target = widget(record.hwnd)) target->setAccessibleName(to_qt(record.name));
 }
 
 void screen::list_changed(const window_record& record) {

@@ -93,6 +93,7 @@ class screen final : public driver {
     void check_changed(const window_record& record) override;
     void list_changed(const window_record& record) override;
     void mark_changed(const window_record& record) override;
+    void name_changed(const window_record& record) override;
     void refresh(window_record& record) override;
     void repaint(HWND hwnd) override;
     base_units dialog_base_units(const window_record& dialog) override;

@@ -39,6 +39,11 @@ BOOL IsWindowVisible(HWND hwnd);
 // it changes nothing else about the window.
 BOOL HighlightWindow(HWND hwnd, BOOL mark);
 
+// Returns TRUE after giving the window the name assistive technology calls it by, where its text
+// does not say what it is (two keys of one caption, a text area showing what was typed); an
+// empty name gives it back its text's. FALSE for a dead handle. Nothing on screen changes.
+BOOL SetAccessibleName(HWND hwnd, std::string_view name);
+
 // Returns TRUE after moving and/or sizing the window (SWP_NOMOVE, SWP_NOSIZE, ...). A top-level
 // window is placed by its frame rectangle in screen coordinates, a child in its parent's client
 // area.

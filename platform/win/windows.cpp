@@ -212,6 +212,16 @@ BOOL HighlightWindow(HWND hwnd, BOOL mark) {
     return TRUE;
 }
 
+BOOL SetAccessibleName(HWND hwnd, std::string_view name) {
+    window_record* r = live(hwnd);
+    if (!r) return FALSE;
+    if (r->name != name) {
+        r->name = std::string(name);
+        notify(&driver::name_changed, *r);
+    }
+    return TRUE;
+}
+
 BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int width, int height, UINT flags) {
     window_record* r = live(hwnd);
     if (!r) return FALSE;
