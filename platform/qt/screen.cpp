@@ -596,6 +596,24 @@ QMargins screen::frame_margins(const dialog_window* window) {
     return known == known_margins_.end() ? QMargins() : known->second;
 }
 
+// Before a window of the kind has been on screen, the frame of another kind is the best guess;
+// before any window has, a frame a little larger than most window managers draw (a title bar
+// for the application font, thin borders) where a window manager runs, and none where none
+// does. Growing a window by a frame too large only leaves it room to spare.
+RECT screen::frame_margins(DWORD style) {
+    window_record record;
+    record.style = style;
+    const auto known = known_margins_.find(static_cast<int>(window_flags(record)));
+    QMargins m;
+    if (known != known_margins_.end())
+        m = known->second;
+    else if (!known_margins_.empty())
+        m = known_margins_.begin()->second;
+    else if (window_manager_running())
+        m = QMargins(8, QFontMetrics(QApplication::font()).height() + 16, 8, 8);
+    return {m.left(), m.top(), m.right(), m.bottom()};
+}
+
 void screen::settle(HWND hwnd) {
     auto* window = dynamic_cast<dialog_window*>(widget(hwnd));
     const window_record* record = find_record(hwnd);
