@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -60,6 +61,9 @@ template <class... Ways>
 struct each_kind : Ways... {
     using Ways::operator()...;
 };
+// Clang 14 deduces the lambdas' types only from a guide.
+template <class... Ways>
+each_kind(Ways...) -> each_kind<Ways...>;
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
