@@ -30,6 +30,7 @@
 #include <utility>
 
 #include "platform/qt/accessible.hpp"
+#include "platform/qt/stacking.hpp"
 #include "platform/qt/typing.hpp"
 #include "platform/qt/widgets.hpp"
 #include "platform/rtl/cp1252.hpp"
@@ -372,10 +373,7 @@ QWidget* screen::make_top_level(const window_record& record) {
     auto* window = new dialog_window;
     const HWND hwnd = record.hwnd;
     window->setWindowFlags(window_flags(record));
-    if (record.id == no_focus_template_) {
-        window->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
-    }
+    stack_as_wished(window, record);
     window->setFont(dialog_font(record));
     if (is_class(record, QLatin1StringView("BorDlg_Gray"))) {
         QPalette grey = window->palette();
@@ -397,6 +395,25 @@ QWidget* screen::make_top_level(const window_record& record) {
         zoom_ = std::clamp(starting_zoom_(), smallest_zoom, largest_zoom);
     if (access_) access_->adopt(window, record.id, has_close_box(record), window->on_close);
     return window;
+}
+
+// The focus and stacking asked for windows of a template are flags of the window (the "above"
+// state that a window manager honours).
+void screen::stack_as_wished(QWidget* window, const window_record& record) {
+    if (record.id == no_focus_template_) {
+        window->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    if (record.id == on_top_template_) window->setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
+// Where no window manager runs, the window is kept on top by the program itself.
+void screen::keep_stacked(QWidget* window, const window_record& record) {
+    if (record.id != on_top_template_ || window_manager_running()) return;
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    if (!stay_on_top_) stay_on_top_ = std::make_unique<stay_on_top>(x11->connection());
+    stay_on_top_->keep(window);
 }
 
 QWidget* screen::make_control(const window_record& record, QWidget* parent) {
@@ -500,6 +517,7 @@ void screen::shown(const window_record& record) {
     if (record.visible && shown->isWindow()) {
         shown->raise();
         if (!shown->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) shown->activateWindow();
+        keep_stacked(shown, record);
     }
 }
 
