@@ -30,6 +30,7 @@
 #include <utility>
 
 #include "platform/qt/accessible.hpp"
+#include "platform/qt/stacking.hpp"
 #include "platform/qt/typing.hpp"
 #include "platform/qt/widgets.hpp"
 #include "platform/rtl/cp1252.hpp"
@@ -356,10 +357,7 @@ QWidget* screen::make_top_level(const window_record& record) {
     auto* window = new dialog_window;
     const HWND hwnd = record.hwnd;
     window->setWindowFlags(window_flags(record));
-    if (record.id == no_focus_template_) {
-        window->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
-    }
+    stack_as_wished(window, record);
     window->setFont(dialog_font(record));
     if (is_class(record, QLatin1StringView("BorDlg_Gray"))) {
         QPalette grey = window->palette();
@@ -381,6 +379,25 @@ QWidget* screen::make_top_level(const window_record& record) {
         zoom_ = std::clamp(starting_zoom_(), smallest_zoom, largest_zoom);
     if (access_) access_->adopt(window, record.id, has_close_box(record), window->on_close);
     return window;
+}
+
+// The focus and stacking asked for windows of a template are flags of the window (the "above"
+// state that a window manager honours).
+void screen::stack_as_wished(QWidget* window, const window_record& record) {
+    if (record.id == no_focus_template_) {
+        window->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    if (record.id == on_top_template_) window->setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
+// Where no window manager runs, the window is kept on top by the program itself.
+void screen::keep_stacked(QWidget* window, const window_record& record) {
+    if (record.id != on_top_template_ || window_manager_running()) return;
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    if (!stay_on_top_) stay_on_top_ = std::make_unique<stay_on_top>(x11->connection());
+    stay_on_top_->keep(window);
 }
 
 QWidget* screen::make_control(const window_record& record, QWidget* parent) {
@@ -484,6 +501,7 @@ void screen::shown(const window_record& record) {
     if (record.visible && shown->isWindow()) {
         shown->raise();
         if (!shown->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) shown->activateWindow();
+        keep_stacked(shown, record);
     }
 }
 
@@ -576,6 +594,24 @@ QMargins screen::frame_margins(const dialog_window* window) {
     if (handle && handle->isExposed()) return known_margins_[kind] = handle->frameMargins();
     const auto known = known_margins_.find(kind);
     return known == known_margins_.end() ? QMargins() : known->second;
+}
+
+// Before a window of the kind has been on screen, the frame of another kind is the best guess;
+// before any window has, a frame a little larger than most window managers draw (a title bar
+// for the application font, thin borders) where a window manager runs, and none where none
+// does. Growing a window by a frame too large only leaves it room to spare.
+RECT screen::frame_margins(DWORD style) {
+    window_record record;
+    record.style = style;
+    const auto known = known_margins_.find(static_cast<int>(window_flags(record)));
+    QMargins m;
+    if (known != known_margins_.end())
+        m = known->second;
+    else if (!known_margins_.empty())
+        m = known_margins_.begin()->second;
+    else if (window_manager_running())
+        m = QMargins(8, QFontMetrics(QApplication::font()).height() + 16, 8, 8);
+    return {m.left(), m.top(), m.right(), m.bottom()};
 }
 
 void screen::settle(HWND hwnd) {

@@ -55,6 +55,9 @@ class driver {
     virtual base_units dialog_base_units(const window_record&) { return {}; }
     virtual int static_text_width(const window_record&, std::string_view) { return 0; }
     virtual int caption_width(std::string_view) { return 0; }
+    // The frame around the client area of a top-level window of `style`: each member holds the
+    // thickness of its side. None by default, as without a window manager.
+    virtual RECT frame_margins(DWORD) { return {}; }
 
     // A window record was created (parents before children) or destroyed (children first; the
     // record can still be found during the call).

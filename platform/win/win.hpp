@@ -53,6 +53,14 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int hei
 // a child's parent is taken to have its client area at its frame's corner).
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 
+// Returns the window's style bits for GWL_STYLE; 0 for a dead handle or another index.
+LONG GetWindowLong(HWND hwnd, int index);
+
+// Returns TRUE after growing `rect`, a client area, by the frame the screen puts around a
+// top-level window of `style`, as far as the screen knows that frame yet (none without a
+// screen or a window manager). No window has a menu: `menu` is not used.
+BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
+
 // Returns TRUE after the driver painted what is pending for the window.
 BOOL UpdateWindow(HWND hwnd);
 

@@ -254,6 +254,21 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
     return TRUE;
 }
 
+LONG GetWindowLong(HWND hwnd, int index) {
+    const window_record* r = live(hwnd);
+    return r && index == GWL_STYLE ? static_cast<LONG>(r->style) : 0;
+}
+
+BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL) {
+    if (!rect) return FALSE;
+    driver* d = sys().screen;
+    if (!d) return TRUE;
+    const RECT frame = d->frame_margins(style);
+    *rect = {rect->left - frame.left, rect->top - frame.top, rect->right + frame.right,
+             rect->bottom + frame.bottom};
+    return TRUE;
+}
+
 BOOL UpdateWindow(HWND hwnd) {
     if (!live(hwnd)) return FALSE;
     notify(&driver::repaint, hwnd);

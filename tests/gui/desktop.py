@@ -9,6 +9,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -80,6 +81,7 @@ class Desktop:
             self.env["LSAN_OPTIONS"] += ":print_suppressions=0"
         try:
             self._start_x()
+            self._start_recorder()
             if self.want["window_manager"]:
                 self._start_window_manager()
             if self.want["clipboard_manager"]:
@@ -135,6 +137,22 @@ class Desktop:
             raise AssertionError("Xvfb did not start")
         self.env["DISPLAY"] = ":" + number
 
+    def _start_recorder(self):
+        """With VK_TEST_X_RECORD naming a folder, records into a file there where each key went
+        and each key grab, focus change and client message (x11_helper record), to see why a key
+        went astray under load. A server that resets when its clients leave is not recorded:
+        the recorder would keep it from resetting."""
+        folder = os.environ.get("VK_TEST_X_RECORD")
+        if not folder or self.want["server_resets"]:
+            return
+        log = tempfile.NamedTemporaryFile("w", dir=folder, prefix="x-", suffix=".log",
+                                          delete=False)
+        with log:
+            self.spawn([self.helper, "record"], stdout=log)
+        with open(log.name) as recorded:
+            wait_for("the X recorder", lambda: recorded.readline() == "ready\n")
+        print("X events recorded in " + log.name, file=sys.stderr)
+
     def _start_window_manager(self):
         name = self.want["window_manager"]
         name = "openbox" if name is True else name
@@ -144,6 +162,12 @@ class Desktop:
         wait_for(name, lambda: self._root_property("_NET_SUPPORTING_WM_CHECK"))
         if self.run([self.helper, "framed"]).returncode != 0:
             raise AssertionError(name + " put no frame around a window")
+        # The server announces a new keyboard with the first key a test presses through XTest,
+        # and the manager then reads the key map again, takes its key bindings away and grabs
+        # them again: the F4 of an Alt+F4 whose Alt was that first key went to the window
+        # meanwhile. A key no one binds makes that announcement before any test presses one.
+        self.xdotool("key", "shift")
+        self.wm_done()
 
     def start_clipboard_manager(self):
         keeper = self.spawn([self.helper, "keep-clipboard"], stdout=subprocess.PIPE, text=True)
