@@ -113,6 +113,22 @@ double zoom_for(const QSize& size, const QSize& layout) {
     return std::clamp(fill, smallest_zoom, largest_zoom);
 }
 
+// The style draws a radio button's circle at one size whatever the font; at `scale` it is
+// drawn as large as the rest of its window. A style sheet of its own would keep the button from
+// taking its window's font, so that is given with it.
+void scale_indicator(QRadioButton* radio, double scale) {
+    if (scale == 1) {
+        radio->setStyleSheet({});
+        radio->setFont({});
+        return;
+    }
+    const int size = static_cast<int>(std::lround(
+        QApplication::style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) * scale));
+    radio->setStyleSheet(
+        QStringLiteral("QRadioButton::indicator { width: %1px; height: %1px }").arg(size));
+    radio->setFont(radio->window()->font());
+}
+
 // Dialogs with a modal frame are marked as dialogs to the window manager; only a sizing frame
 // lets the user size a window.
 Qt::WindowFlags window_flags(const window_record& record) {
@@ -558,10 +574,12 @@ void screen::place_top_level(dialog_window* window, const window_record& record)
 
 // Draws the window's font and controls at its scale.
 void screen::rescale(dialog_window* window, const window_record& record) {
-    window->setFont(dialog_font(record, scale_of(record.hwnd)));
+    const double scale = scale_of(record.hwnd);
+    window->setFont(dialog_font(record, scale));
     for (HWND hwnd : all_windows())
         if (const window_record* control = find_record(hwnd); control->parent == record.hwnd)
             moved(*control);
+    for (auto* radio : window->findChildren<QRadioButton*>()) scale_indicator(radio, scale);
 }
 
 void screen::zoom_with_size(int template_id, std::function<double()> starting_factor) {
