@@ -14,11 +14,16 @@
 //                               its id, then for each press and release of a key other than a
 //                               modifier "press" or "release", the keysym it types (as Xlib
 //                               names it, Shift and the locks applied) and the key code, and
-//                               "focus-lost" should the focus leave it.
+//                               "focus-lost" should the focus leave it;
+//   x11_helper press-keys       for each line of standard input, a keysym's name, presses and
+//                               releases that key through the X Test extension at once, and
+//                               prints "pressed" once the server has it (a key switch pressed
+//                               the moment a highlight shows, without a tool's start-up).
 // The manager prints "ready" once it owns the manager selection and runs until killed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -250,6 +255,25 @@ int hold_focus(Display* display) {
 
 } // namespace
 
+int press_keys(Display* display) {
+    char line[256];
+    while (std::fgets(line, sizeof line, stdin)) {
+        line[std::strcspn(line, "\r\n")] = '\0';
+        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(line));
+        if (code == 0) {
+            std::fprintf(stderr, "x11_helper: no key gives '%s'\n", line);
+            return 1;
+        }
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XSync(display, False);
+        std::puts("pressed");
+        std::fflush(stdout);
+    }
+    XCloseDisplay(display);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
@@ -268,8 +292,9 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "grab-free") == 0) return grab_free(display);
     if (argc == 2 && std::strcmp(argv[1], "framed") == 0) return framed(display);
     if (argc == 2 && std::strcmp(argv[1], "wm-done") == 0) return wm_done(display);
+    if (argc == 2 && std::strcmp(argv[1], "press-keys") == 0) return press_keys(display);
     std::fputs("usage: x11_helper close WINDOW | keep-clipboard | tree WINDOW | hold-focus | "
-               "grab-free | framed | wm-done\n",
+               "grab-free | framed | wm-done | press-keys\n",
                stderr);
     return 2;
 }

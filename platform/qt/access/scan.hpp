@@ -52,9 +52,13 @@ class scanner final : public QObject {
   private:
     QWidget* window() const;
     void restart();
-    // Starts a scan at the first level, or inside `group`; its first item is held longer.
-    void begin(bool inside, std::size_t group);
+    // Starts a scan at the first level, or inside the group entered; its first item is held
+    // longer.
+    void begin(bool inside);
+    std::size_t count() const;
+    bool redraw();
     void show();
+    void refresh();
     void advance();
     void stop();
     std::vector<scan_group> current_groups() const;
@@ -70,13 +74,15 @@ class scanner final : public QObject {
 
     std::vector<QPointer<QWidget>> windows_; // the program's windows in the order shown
     bool stopped_ = true;
-    bool inside_ = false; // scanning the items of one group
-    std::size_t group_ = 0;
+    std::vector<scan_group> groups_; // the first level as last highlighted
+    bool inside_ = false;            // scanning the items of one group
+    scan_group entered_{};
     std::size_t index_ = 0;
     int passes_ = 0;
     bool first_ = true; // the next highlight is the first after a press
     long long last_press_ms_ = -1000000;
     QTimer step_timer_;
+    QTimer refresh_timer_;
     std::vector<QPointer<scan_frame>> frames_;
 };
 
