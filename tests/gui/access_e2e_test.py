@@ -66,8 +66,8 @@ class Trace:
         try:
             return wait_for(pattern, look, timeout=timeout, step=0.005)
         except AssertionError:
-            raise AssertionError("no line %r; the lines: %s; stderr: %s" % (
-                pattern, self.lines()[self.read:], self.desktop.vk_errors()[-2000:]))
+            raise AssertionError("no line %r after line %d; the program wrote:\n%s" % (
+                pattern, self.read, self.desktop.vk_errors()))
 
     def skip(self):
         self.read = len(self.lines())

@@ -173,7 +173,8 @@ bool scanner::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
         // While scanning any mouse button is the switch, wherever the pointer is.
         if (!from_user(event)) return false;
-        if (debounced()) select();
+        if (debounced(static_cast<std::uint32_t>(static_cast<QMouseEvent*>(event)->timestamp())))
+            select();
         return true;
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -183,10 +184,13 @@ bool scanner::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-bool scanner::debounced() {
-    const long long now = monotonic_ms();
-    const bool taken = now - last_press_ms_ >= debounce_ms_;
-    last_press_ms_ = now;
+// Pressed and measured by the display's clock, so a press that waited for the program still
+// counts from when it was made.
+bool scanner::debounced(std::uint32_t time) {
+    const bool taken = !pressed_before_ || time - last_press_ >= std::uint32_t(debounce_ms_);
+    if (!taken) trace("switch-debounced");
+    pressed_before_ = true;
+    last_press_ = time;
     return taken;
 }
 

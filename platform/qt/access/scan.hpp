@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,7 +45,8 @@ class scanner final : public QObject {
     bool timer_running() const { return step_timer_.isActive(); }
 
     // Returns false for a press that came too soon after the one before; notes the press.
-    bool debounced();
+    // `time` is the display's time of the press, in milliseconds.
+    bool debounced(std::uint32_t time);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,7 +82,8 @@ class scanner final : public QObject {
     std::size_t index_ = 0;
     int passes_ = 0;
     bool first_ = true; // the next highlight is the first after a press
-    long long last_press_ms_ = -1000000;
+    bool pressed_before_ = false;
+    std::uint32_t last_press_ = 0;
     QTimer step_timer_;
     QTimer refresh_timer_;
     std::vector<QPointer<scan_frame>> frames_;
