@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +19,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -43,6 +48,10 @@ namespace fs = std::filesystem;
 
 // The state file's key for the desktop's consent to typing into programs, kept by the portal.
 constexpr char consent_key[] = "typing.portal-restore-token";
+
+// The zoom factor the user gave a layout is kept under this and the layout file's absolute path,
+// so a layout renamed, moved or new starts at 1.
+constexpr std::string_view zoom_key_start = "zoom.";
 
 // The program's icon at the sizes a window manager or a task bar picks from, so that it is
 // drawn sharp at any scale.
@@ -185,6 +194,31 @@ app::settings settings_of(const app::options& options) {
     return settings;
 }
 
+// Returns the state file's key for the zoom factor of the layout `name` (as the keyboard names
+// it, in Windows-1252).
+std::string zoom_key(const std::string& name) {
+    std::error_code error;
+    const fs::path path = fs::absolute(rtl::host_path(name), error).lexically_normal();
+    return std::string(zoom_key_start) + path.string();
+}
+
+// Returns the factor kept under `key`, 1 when there is none or it is no number.
+double kept_zoom(const app::state_file& state, const std::string& key) {
+    const std::optional<std::string> text = state.get(key);
+    if (!text) return 1;
+    double factor = 1;
+    const char* end = text->data() + text->size();
+    const auto [stop, failure] = std::from_chars(text->data(), end, factor);
+    return failure == std::errc() && stop == end && std::isfinite(factor) ? factor : 1;
+}
+
+// Returns `factor` as the shortest text that reads back as the same number.
+std::string zoom_text(double factor) {
+    char text[32];
+    const auto [end, failure] = std::to_chars(std::begin(text), std::end(text), factor);
+    return failure == std::errc() ? std::string(text, end) : "1";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -240,11 +274,20 @@ int main(int argc, char** argv) {
             {[&state] { return state.get(consent_key).value_or(std::string()); },
              [&state](const std::string& token) { state.set(consent_key, token); }});
     }
+    if (settings.on_top) screen.keep_on_top(vk::dialog_keyboard);
     vk::app().type_into_focus = settings.type;
     use_access(screen, settings);
+    // The keyboard window is made once its layout is chosen, which names its factor.
+    std::string layout_zoom_key;
+    if (settings.zoom)
+        screen.zoom_with_size(vk::dialog_keyboard, [&state, &layout_zoom_key] {
+            layout_zoom_key = zoom_key(vk::app().ini_file);
+            return kept_zoom(state, layout_zoom_key);
+        });
     const std::string layout =
         options.files.empty() ? std::string() : rtl::utf8_to_cp1252(options.files.front());
     const int status = vk::WinMain(instance, win::HINSTANCE{}, layout.c_str(), win::SW_SHOWNORMAL);
+    if (!layout_zoom_key.empty()) state.set(layout_zoom_key, zoom_text(screen.zoom_factor()));
     if (state.save() != 0)
         std::fprintf(stderr, "quillomar-vk: %s: cannot be written (%s)\n", state.path().c_str(),
                      std::strerror(errno));

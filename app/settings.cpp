@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -60,6 +61,9 @@ template <class... Ways>
 struct each_kind : Ways... {
     using Ways::operator()...;
 };
+// Clang 14 deduces the lambdas' types only from a guide.
+template <class... Ways>
+each_kind(Ways...) -> each_kind<Ways...>;
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -187,6 +191,19 @@ struct draft {
         return problem;
     }
 
+    // Returns what `row` now holds, as a message names it.
+    std::string held(const setting& row) const {
+        const auto* kind = std::get_if<switch_kind>(&row.kind);
+        if (kind && kind->follows && !given[static_cast<std::size_t>(&row - table)]) {
+            for (const setting& other : table) {
+                const auto* followed = std::get_if<switch_kind>(&other.kind);
+                if (followed && followed->member == kind->follows)
+                    return "follows " + std::string(other.name);
+            }
+        }
+        return "stays " + value_text(row, values);
+    }
+
     settings finished() {
         for (std::size_t i = 0; i < std::size(table); ++i) {
             const auto* kind = std::get_if<switch_kind>(&table[i].kind);
@@ -219,7 +236,7 @@ std::string read_line(std::string_view line, std::string& section, bool& section
     if (!row) return unknown_setting(section, name);
     const std::string problem = into.give(*row, value);
     if (problem.empty()) return {};
-    return std::string(name) + " " + problem + "; it stays " + value_text(*row, into.values);
+    return std::string(name) + " " + problem + "; it " + into.held(*row);
 }
 
 } // namespace

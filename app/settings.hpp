@@ -3,6 +3,7 @@
 // program as the plain values of `settings`; nothing below app/ knows the file exists.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,19 +27,24 @@ struct settings {
     int switch_debounce{};
 };
 
+// A member of struct settings, as a row of the table names it (declared through this alias,
+// which clang-format 14 and 19 lay out alike).
+template <typename T>
+using settings_member = T settings::*;
+
 // A setting that is on or off: true/false, yes/no, on/off or 1/0 in the file; --NAME turns it
 // on and --no-NAME off. One that follows another takes that one's value unless it is given
 // itself.
 struct switch_kind {
-    bool settings::*member;
-    bool settings::*follows = nullptr;
+    settings_member<bool> member;
+    settings_member<bool> follows = nullptr;
 };
 
 // A whole number from `low` to `high`, in `unit` (shown as the option's value, e.g. MS); with
 // `may_be_off`, the word "off" (and --no-NAME) gives 0, which the setting's user reads as off.
 // With `bare`, --NAME alone gives that value; else the option needs one.
 struct number_kind {
-    int settings::*member;
+    settings_member<int> member;
     int low;
     int high;
     std::string_view unit;
@@ -50,7 +56,7 @@ struct number_kind {
 // space, Return, Tab, Back Space) or is a modifier or lock key cannot be one: it would take away
 // what the keyboard types. With `may_be_off`, "off" (and --no-NAME) gives none, the empty text.
 struct key_kind {
-    std::string settings::*member;
+    settings_member<std::string> member;
     bool may_be_off = false;
 };
 

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "app/settings.hpp"
 #include "platform/rtl/cp1252.hpp"

@@ -3,6 +3,7 @@
 // the settings, the user never needs to write it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>

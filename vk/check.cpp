@@ -26,11 +26,6 @@ struct geometry_label {
 constexpr geometry_label geometry_labels[] = {
     {"x=", shown_place}, {"y=", shown_place}, {"w=", shown_size}, {"h=", shown_size}};
 
-// The edit controls reach this far right of and below their origin: the right arrow's picture
-// ends 55 + 33 pixels to the right, the "Edit" button 140 + 20 pixels down.
-constexpr int edit_group_width = 88;
-constexpr int edit_group_height = 160;
-
 // What the keyboard reads of a file, and the stored bytes that reading went through.
 struct file_view {
     std::string text;       // as the keyboard reads it: text mode, up to its limit, cut at a NUL

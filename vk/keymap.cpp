@@ -18,14 +18,6 @@ namespace {
 // A key map file is read up to the label routines' text limit; what lies beyond is ignored.
 constexpr unsigned key_map_limit = 64 * 1024;
 
-// What a screen can show, which the places and sizes read from a file are kept within before
-// any window is made: no place further than 16384 pixels from the screen's origin either way, no
-// size above 16384 pixels, so that a place plus a size stays inside the 16-bit coordinates of the
-// X11 protocol and a window that big is still drawn scaled down to its screen. A size of 0 is a
-// key the layout leaves out, and a negative one shows nothing either.
-constexpr int place_limit = 16384;
-constexpr int size_limit = 16384;
-
 } // namespace
 
 std::int16_t shown_place(std::int16_t stored) {
@@ -38,10 +30,10 @@ std::int16_t shown_size(std::int16_t stored) {
 
 namespace {
 
-// The value to save: the file's own while the table still holds what the reader showed of it,
-// so that a value the user left alone is written back as it was read, also one beyond a bound.
-int saved(int now, std::int16_t read, std::int16_t (*shown)(std::int16_t)) {
-    return now == shown(read) ? read : now;
+// The value to save: the file's own (`read`) while the value is still what was shown of it, so
+// that a value the user left alone is written back as it was read, also one beyond a bound.
+int saved(int now, int shown, std::int16_t read) {
+    return now == shown ? read : now;
 }
 
 // The order in which the key sections are written.
@@ -88,25 +80,26 @@ std::string layout_text() {
                                                              : "initial_state=HIDE";
     text += "\n";
     text += s.allow_edit ? "allow_edit=TRUE" : "allow_edit=FALSE";
-    append_number(text, "\nx=", saved(s.x[id_edit], s.read.editx, shown_place));
-    append_number(text,
-                  "\ny=", saved(s.y[id_edit] - edit_button_offset, s.read.edity, shown_place));
+    append_number(text, "\nx=", saved(s.x[id_edit], shown_place(s.read.editx), s.read.editx));
+    append_number(
+        text,
+        "\ny=", saved(s.y[id_edit] - edit_button_offset, shown_place(s.read.edity), s.read.edity));
     append_number(text, "\ndirection_jump=", s.direction_jump);
     append_number(text, "\nsize_change=", s.size_change);
     RECT frame;
     GetWindowRect(keyboard(), &frame);
-    append_number(text, "\n\n[main]\n\nx=", saved(frame.left, s.read.x[id_main], shown_place));
-    append_number(text, "\ny=", saved(frame.top, s.read.y[id_main], shown_place));
-    append_number(text, "\nw=", saved(frame.right - frame.left, s.read.w[id_main], shown_size));
-    append_number(text, "\nh=", saved(frame.bottom - frame.top, s.read.l[id_main], shown_size));
+    append_number(text, "\n\n[main]\n\nx=", saved(frame.left, s.x[id_main], s.read.x[id_main]));
+    append_number(text, "\ny=", saved(frame.top, s.y[id_main], s.read.y[id_main]));
+    append_number(text, "\nw=", saved(frame.right - frame.left, s.w[id_main], s.read.w[id_main]));
+    append_number(text, "\nh=", saved(frame.bottom - frame.top, s.l[id_main], s.read.l[id_main]));
     for (std::int16_t id : section_order) {
         text += "\n\n";
         text += s.section[id];
         text += "\n";
-        append_number(text, "\nx=", saved(s.x[id], s.read.x[id], shown_place));
-        append_number(text, "\ny=", saved(s.y[id], s.read.y[id], shown_place));
-        append_number(text, "\nw=", saved(s.w[id], s.read.w[id], shown_size));
-        append_number(text, "\nh=", saved(s.l[id], s.read.l[id], shown_size));
+        append_number(text, "\nx=", saved(s.x[id], shown_place(s.read.x[id]), s.read.x[id]));
+        append_number(text, "\ny=", saved(s.y[id], shown_place(s.read.y[id]), s.read.y[id]));
+        append_number(text, "\nw=", saved(s.w[id], shown_size(s.read.w[id]), s.read.w[id]));
+        append_number(text, "\nh=", saved(s.l[id], shown_size(s.read.l[id]), s.read.l[id]));
     }
     return text;
 }

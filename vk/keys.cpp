@@ -161,6 +161,19 @@ void set_caps_caption(bool on) {
     SetDlgItemText(keyboard(), id_capsl, on ? caps_on : caps_off);
 }
 
+void hold_key(std::int16_t id, bool held) {
+    SendMessage(GetDlgItem(keyboard(), id), BM_SETCHECK, held ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// Caps Lock on and Shift armed for the next key are states of their keys as well, for whoever
+// does not see the mark in the Caps Lock caption (which stands for either).
+void hold_latched_keys() {
+    const state& s = app();
+    hold_key(id_capsl, s.cap != 0);
+    hold_key(id_lshift, s.shift > 1);
+    hold_key(id_rshift, s.shift > 1);
+}
+
 // Whether a key composes its shifted output now: under Shift, or under Caps Lock when Caps Lock
 // acts on it (`capint`).
 bool composes_shifted(std::int16_t capint) {
@@ -276,6 +289,7 @@ int key_set_one(std::int16_t id) {
         mox::copy_string_to_clipboard(s.text);
         SetDlgItemText(keyboard(), id_copy, "Copied");
     }
+    hold_latched_keys();
     return 1;
 }
 

@@ -61,7 +61,8 @@ struct state {
     std::array<std::int16_t, table_size> l{};
 
     // The places and sizes as the key map file held them. The tables above hold them kept within
-    // what a screen can show; one the user leaves alone is saved as it was read.
+    // what a screen can show (and a window too small to be seen made large enough); one the user
+    // leaves alone is saved as it was read.
     struct stored_geometry {
         std::array<std::int16_t, table_size> x{}, y{}, w{}, l{};
         std::int16_t editx = 0, edity = 0;
@@ -134,6 +135,14 @@ int print_char(std::string_view key_cap, std::string_view key, std::int16_t capi
 // 64 KiB, cut at a NUL; -1 (and an empty text) when it cannot be read at all.
 int read_key_map(int handle, std::string& text);
 
+// What a screen can show, which the places and sizes read from a file are kept within before
+// any window is made: no place further than 16384 pixels from the screen's origin either way, no
+// size above 16384 pixels, so that a place plus a size stays inside the 16-bit coordinates of the
+// X11 protocol and a window that big is still drawn scaled down to its screen. A size of 0 is a
+// key the layout leaves out, and a negative one shows nothing either.
+inline constexpr int place_limit = 16384;
+inline constexpr int size_limit = 16384;
+
 // Returns a place read from a file within what a screen can show: -16384 to 16384.
 std::int16_t shown_place(std::int16_t stored);
 
@@ -205,6 +214,11 @@ inline std::int16_t wrap16(int value) {
 
 // The "Edit" button sits this far below the edit-control group's origin.
 inline constexpr int edit_button_offset = 140;
+
+// The edit controls reach this far right of and below their origin: the right arrow's picture
+// ends 55 + 33 pixels to the right, the "Edit" button 140 + 20 pixels down.
+inline constexpr int edit_group_width = 88;
+inline constexpr int edit_group_height = 160;
 
 // Returns the window of dialog `winid` while it is open, else a null handle.
 win::HWND dialog_window(std::int16_t winid);

@@ -13,6 +13,19 @@ namespace {
 
 constexpr std::string_view hint_text = "Click on 'Copy Text' to send text to clipboard.";
 
+// What a screen reader calls the windows whose caption does not tell them apart, or that show
+// a text of their own.
+struct spoken_name {
+    std::int16_t id;
+    std::string_view name;
+};
+
+constexpr spoken_name spoken_names[] = {
+    {id_lshift, "Left Shift"},
+    {id_rshift, "Right Shift"},
+    {id_textarea, "Composed text"},
+};
+
 // The edit-control group in the order its members are hidden and shown.
 constexpr std::int16_t edit_group[] = {id_down, id_up,       id_left, id_right,
                                        id_edit, id_position, id_size};
@@ -96,6 +109,38 @@ void move_group(std::int16_t dx, std::int16_t dy) {
     }
 }
 
+// Returns the box from the window's corner to the far edges of the controls it will show.
+RECT shown_controls_box() {
+    const state& s = app();
+    RECT box{};
+    const auto hold = [&box](int x, int y, int w, int h) {
+        if (w <= 0 || h <= 0) return;
+        box.right = std::max(box.right, x + w);
+        box.bottom = std::max(box.bottom, y + h);
+    };
+    for (std::int16_t id = 10; id < table_size; ++id)
+        if (!s.button_meaning[id].empty() || id == id_copy || id == id_textarea ||
+            (id == id_hide && s.allow_edit != 0))
+            hold(s.x[id], s.y[id], s.w[id], s.l[id]);
+    if (s.hide_edit == 0) hold(s.editx, s.edity, edit_group_width, edit_group_height);
+    return box;
+}
+
+// A window that its file makes too small to be seen is shown large enough to hold, in its
+// frame, the controls it shows, and never smaller than the smallest window. The file keeps its
+// own size unless the user changes it, as the saved value is the file's while the window stays
+// as shown.
+void fit_unseen_window() {
+    state& s = app();
+    RECT needed = shown_controls_box();
+    AdjustWindowRect(&needed, static_cast<DWORD>(GetWindowLong(keyboard(), GWL_STYLE)), FALSE);
+    const auto at_least = [](std::int16_t& size, int smallest, int holding) {
+        if (size < smallest) size = wrap16(std::clamp(holding, smallest, size_limit));
+    };
+    at_least(s.w[id_main], smallest_window_width, needed.right - needed.left);
+    at_least(s.l[id_main], smallest_window_height, needed.bottom - needed.top);
+}
+
 } // namespace
 
 HWND dialog_window(std::int16_t winid) {
@@ -153,6 +198,7 @@ int constr_keyb1() {
     state& s = app();
     const HWND kbd = keyboard();
     const HINSTANCE inst = mox::runner().hInst2;
+    fit_unseen_window();
     SetWindowPos(kbd, HWND_TOP, s.x[id_main], s.y[id_main], s.w[id_main], s.l[id_main], 0);
 
     for (const group_place& p : arrow_places) {
@@ -195,6 +241,7 @@ int constr_keyb1() {
                  s.w[id_copy], s.l[id_copy], kbd, id_copy, inst);
     CreateWindow("BorStatic", hint_text, child | WS_BORDER | 0x10C0, s.x[id_textarea],
                  s.y[id_textarea], s.w[id_textarea], s.l[id_textarea], kbd, id_textarea, inst);
+    for (const spoken_name& n : spoken_names) SetAccessibleName(GetDlgItem(kbd, n.id), n.name);
     s.text.clear();
     return 0;
 }

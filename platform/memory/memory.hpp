@@ -118,6 +118,10 @@ class screen final : public driver {
     std::vector<window_event> log;
     std::vector<KEYBDINPUT> typed; // key events sent to the program with the input focus
 
+    // The frame a window manager would put around every top-level window, each side's
+    // thickness in its member: none unless a test sets one. Records keep frames all the same.
+    RECT frame{};
+
     // Returns the newest live dialog made from template `dialog`, or null.
     HWND dialog(int dialog) const;
     // Returns the record of control `control` of that dialog (or the dialog itself for control
@@ -129,6 +133,7 @@ class screen final : public driver {
     bool visible(int dialog, int control) const; // with all its parents, as IsWindowVisible
 
     // driver
+    RECT frame_margins(DWORD) override { return frame; }
     void created(const window_record&) override;
     void destroyed(HWND) override;
     void shown(const window_record&) override;

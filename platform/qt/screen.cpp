@@ -29,6 +29,8 @@
 #include <span>
 #include <utility>
 
+#include "platform/qt/accessible.hpp"
+#include "platform/qt/stacking.hpp"
 #include "platform/qt/typing.hpp"
 #include "platform/qt/widgets.hpp"
 #include "platform/rtl/cp1252.hpp"
@@ -47,19 +49,6 @@ QString to_qt(std::string_view cp1252) {
 std::string from_qt(const QString& text, char unknown) {
     const QByteArray utf8 = text.toUtf8();
     return rtl::utf8_to_cp1252({utf8.constData(), static_cast<std::size_t>(utf8.size())}, unknown);
-}
-
-// A static text shows "&&" as "&" and drops a single "&" (it marks the mnemonic letter).
-QString without_mnemonics(const QString& text) {
-    QString shown;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && i + 1 < text.size())
-            ++i;
-        else if (text[i] == u'&')
-            continue;
-        shown += text[i];
-    }
-    return shown;
 }
 
 bool is_class(const window_record& record, QLatin1StringView name) {
@@ -122,6 +111,22 @@ double zoom_for(const QSize& size, const QSize& layout) {
     const double fill = std::min(double(size.width()) / std::max(1, layout.width()),
                                  double(size.height()) / std::max(1, layout.height()));
     return std::clamp(fill, smallest_zoom, largest_zoom);
+}
+
+// The style draws a radio button's circle at one size whatever the font; at `scale` it is
+// drawn as large as the rest of its window. A style sheet of its own would keep the button from
+// taking its window's font, so that is given with it.
+void scale_indicator(QRadioButton* radio, double scale) {
+    if (scale == 1) {
+        radio->setStyleSheet({});
+        radio->setFont({});
+        return;
+    }
+    const int size = static_cast<int>(std::lround(
+        QApplication::style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) * scale));
+    radio->setStyleSheet(
+        QStringLiteral("QRadioButton::indicator { width: %1px; height: %1px }").arg(size));
+    radio->setFont(radio->window()->font());
 }
 
 // Dialogs with a modal frame are marked as dialogs to the window manager; only a sizing frame
@@ -260,34 +265,40 @@ constexpr std::uint8_t box_information[] = {
 #include "embedded/box_information.png.inc"
 };
 
-// The large picture of a message box's icon, empty for none.
-std::span<const std::uint8_t> icon_picture(UINT style) {
+// A message box's icon: its large picture (empty for none) and what it means.
+struct box_icon {
+    std::span<const std::uint8_t> picture;
+    const char* meaning = "";
+};
+
+box_icon icon_of(UINT style) {
     switch (style & MB_ICONMASK) {
     case MB_ICONHAND:
-        return box_critical;
+        return {box_critical, "Error"};
     case MB_ICONQUESTION:
-        return box_question;
+        return {box_question, "Question"};
     case MB_ICONEXCLAMATION:
-        return box_warning;
+        return {box_warning, "Warning"};
     case MB_ICONASTERISK:
-        return box_information;
+        return {box_information, "Information"};
     default:
         return {};
     }
 }
 
 // Gives `box` its icon, drawn from its large picture at the size the style asks for, in the
-// box's screen pixels.
+// box's screen pixels, and named by what it means.
 void show_icon(QMessageBox& box, UINT style) {
-    const std::span<const std::uint8_t> picture = icon_picture(style);
-    if (picture.empty()) return;
+    const box_icon icon = icon_of(style);
+    if (icon.picture.empty()) return;
     const qreal ratio = box.devicePixelRatioF();
     const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
-    QPixmap icon =
-        picture_of(picture.data(), picture.size(), "PNG")
+    QPixmap picture =
+        picture_of(icon.picture.data(), icon.picture.size(), "PNG")
             .scaled(QSize(size, size) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    icon.setDevicePixelRatio(ratio);
-    box.setIconPixmap(icon);
+    picture.setDevicePixelRatio(ratio);
+    box.setIconPixmap(picture);
+    set_picture_meaning(box, QString::fromLatin1(icon.meaning));
 }
 
 HWND hwnd_of(const QWidget* widget) {
@@ -362,10 +373,7 @@ QWidget* screen::make_top_level(const window_record& record) {
     auto* window = new dialog_window;
     const HWND hwnd = record.hwnd;
     window->setWindowFlags(window_flags(record));
-    if (record.id == no_focus_template_) {
-        window->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
-    }
+    stack_as_wished(window, record);
     window->setFont(dialog_font(record));
     if (is_class(record, QLatin1StringView("BorDlg_Gray"))) {
         QPalette grey = window->palette();
@@ -387,6 +395,25 @@ QWidget* screen::make_top_level(const window_record& record) {
         zoom_ = std::clamp(starting_zoom_(), smallest_zoom, largest_zoom);
     if (access_) access_->adopt(window, record.id, has_close_box(record), window->on_close);
     return window;
+}
+
+// The focus and stacking asked for windows of a template are flags of the window (the "above"
+// state that a window manager honours).
+void screen::stack_as_wished(QWidget* window, const window_record& record) {
+    if (record.id == no_focus_template_) {
+        window->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    if (record.id == on_top_template_) window->setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
+// Where no window manager runs, the window is kept on top by the program itself.
+void screen::keep_stacked(QWidget* window, const window_record& record) {
+    if (record.id != on_top_template_ || window_manager_running()) return;
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    if (!stay_on_top_) stay_on_top_ = std::make_unique<stay_on_top>(x11->connection());
+    stay_on_top_->keep(window);
 }
 
 QWidget* screen::make_control(const window_record& record, QWidget* parent) {
@@ -469,6 +496,7 @@ void screen::created(const window_record& record) {
     text_changed(record);
     list_changed(record);
     check_changed(record);
+    if (!record.name.empty()) name_changed(record);
     moved(record);
     shown(record);
     if (parent) order_tabs_by_place(parent);
@@ -489,6 +517,7 @@ void screen::shown(const window_record& record) {
     if (record.visible && shown->isWindow()) {
         shown->raise();
         if (!shown->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) shown->activateWindow();
+        keep_stacked(shown, record);
     }
 }
 
@@ -545,10 +574,12 @@ void screen::place_top_level(dialog_window* window, const window_record& record)
 
 // Draws the window's font and controls at its scale.
 void screen::rescale(dialog_window* window, const window_record& record) {
-    window->setFont(dialog_font(record, scale_of(record.hwnd)));
+    const double scale = scale_of(record.hwnd);
+    window->setFont(dialog_font(record, scale));
     for (HWND hwnd : all_windows())
         if (const window_record* control = find_record(hwnd); control->parent == record.hwnd)
             moved(*control);
+    for (auto* radio : window->findChildren<QRadioButton*>()) scale_indicator(radio, scale);
 }
 
 void screen::zoom_with_size(int template_id, std::function<double()> starting_factor) {
@@ -581,6 +612,24 @@ QMargins screen::frame_margins(const dialog_window* window) {
     if (handle && handle->isExposed()) return known_margins_[kind] = handle->frameMargins();
     const auto known = known_margins_.find(kind);
     return known == known_margins_.end() ? QMargins() : known->second;
+}
+
+// Before a window of the kind has been on screen, the frame of another kind is the best guess;
+// before any window has, a frame a little larger than most window managers draw (a title bar
+// for the application font, thin borders) where a window manager runs, and none where none
+// does. Growing a window by a frame too large only leaves it room to spare.
+RECT screen::frame_margins(DWORD style) {
+    window_record record;
+    record.style = style;
+    const auto known = known_margins_.find(static_cast<int>(window_flags(record)));
+    QMargins m;
+    if (known != known_margins_.end())
+        m = known->second;
+    else if (!known_margins_.empty())
+        m = known_margins_.begin()->second;
+    else if (window_manager_running())
+        m = QMargins(8, QFontMetrics(QApplication::font()).height() + 16, 8, 8);
+    return {m.left(), m.top(), m.right(), m.bottom()};
 }
 
 void screen::settle(HWND hwnd) {
@@ -636,10 +685,19 @@ void screen::mark_changed(const window_record& record) {
 }
 
 void screen::check_changed(const window_record& record) {
-    if (auto* radio = qobject_cast<QRadioButton*>(widget(record.hwnd))) {
+    QWidget* target = widget(record.hwnd);
+    if (auto* radio = qobject_cast<QRadioButton*>(target)) {
         const QSignalBlocker quiet(radio);
         radio->setChecked(record.check == BST_CHECKED);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+        // A push button the program holds (a latched key) looks as before: its caption says
+        // so to the eye.
+        set_held(button, record.check == BST_CHECKED);
     }
+}
+
+void screen::name_changed(const window_record& record) {
+    if (QWidget* target = widget(record.hwnd)) target->setAccessibleName(to_qt(record.name));
 }
 
 void screen::list_changed(const window_record& record) {

@@ -4,11 +4,18 @@
 #include <QEvent>
 #include <QWindow>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <utility>
 
+#include "platform/win/win.hpp"
+
 namespace win::qt {
 
+namespace {
+
+// The X keysym (also the Wayland one) that the key event `key` stands for, 0 for none.
 std::uint32_t keysym_of(const KEYBDINPUT& key) {
     if (key.dwFlags & KEYEVENTF_UNICODE) {
         const std::uint32_t c = key.wScan;
@@ -33,12 +40,29 @@ std::uint32_t keysym_of(const KEYBDINPUT& key) {
     }
 }
 
+} // namespace
+
+// The Wayland route is a module beside the program, loaded only where it is used, and kept
+// loaded for the run.
+std::unique_ptr<typing_route> wayland_typing_route(std::string& why) {
+    const std::string module = program_file("quillomar-vk-wayland.so");
+    void* loaded = module.empty() ? nullptr : dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    using maker = typing_route* (*)(std::string*);
+    const auto make =
+        loaded ? reinterpret_cast<maker>(dlsym(loaded, "quillomar_vk_wayland_route")) : nullptr;
+    if (!make) {
+        why = "the program's Wayland module cannot be loaded";
+        return nullptr;
+    }
+    return std::unique_ptr<typing_route>(make(&why));
+}
+
 typist::typist(typing_memory memory) : memory_(std::move(memory)) {
     QCoreApplication::instance()->installEventFilter(this);
 }
 
 typist::~typist() {
-    if (!chosen_) QCoreApplication::instance()->removeEventFilter(this);
+    QCoreApplication::instance()->removeEventFilter(this);
 }
 
 // The route is chosen once the keyboard's window (the one that never takes the focus) is on
@@ -46,8 +70,11 @@ typist::~typist() {
 // now runs.
 bool typist::eventFilter(QObject* watched, QEvent* event) {
     auto* window = qobject_cast<QWindow*>(watched);
-    if (event->type() == QEvent::Expose && !queued_ && window &&
-        window->flags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
+    if (!window || !window->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        return QObject::eventFilter(watched, event);
+    // The compositor has given the window the focus by now, if it does.
+    if (event->type() == QEvent::MouseButtonPress && wayland_) give_the_focus_back();
+    if (event->type() == QEvent::Expose && !queued_) {
         queued_ = true;
         QMetaObject::invokeMethod(
             this, [this, w = QPointer<QWindow>(window)] { choose(w); }, Qt::QueuedConnection);
@@ -58,16 +85,26 @@ bool typist::eventFilter(QObject* watched, QEvent* event) {
 bool typist::send(const KEYBDINPUT& key) {
     // A key clicked before the keyboard's window was drawn (it has none of its own then).
     if (!chosen_) choose(nullptr);
-    return route_ && route_->send(key);
+    const std::uint32_t keysym = keysym_of(key);
+    return route_ && keysym && route_->send(keysym, key.dwFlags & KEYEVENTF_KEYUP);
 }
 
 void typist::choose([[maybe_unused]] QWindow* window) {
     if (chosen_) return;
     chosen_ = true;
-    QCoreApplication::instance()->removeEventFilter(this);
     std::string why;
-    route_ = x11_typing_route(why);
-    const char* through = "the X server's X Test extension";
+    const char* through = nullptr;
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        route_ = x11_typing_route(why);
+        through = "the X server's X Test extension";
+    } else {
+        route_ = wayland_typing_route(why);
+        through = "the Wayland compositor's virtual keyboard";
+        wayland_ = route_ != nullptr;
+        // The window was given the focus when it was shown, if the compositor does that.
+        if (wayland_) give_the_focus_back();
+    }
+    if (!wayland_) QCoreApplication::instance()->removeEventFilter(this);
     if (route_)
         std::fprintf(stderr, "quillomar-vk: typing into programs through %s\n", through);
     else

@@ -11,26 +11,21 @@
 #include <string>
 
 #include "platform/qt/screen.hpp"
+#include "platform/qt/typing_route.hpp"
 #include "platform/win/types.hpp"
 
 class QWindow;
 
 namespace win::qt {
 
-// One way of delivering key events to the focused program.
-class typing_route {
-  public:
-    virtual ~typing_route() = default;
-    // Returns true after sending the key event `key`; false when this route cannot type it.
-    virtual bool send(const KEYBDINPUT& key) = 0;
-};
-
-// Returns the X keysym (also the Wayland one) that the key event `key` stands for, 0 for none.
-std::uint32_t keysym_of(const KEYBDINPUT& key);
-
 // Each route's maker returns null, after saying why in `why`, where the desktop does not offer
 // it; `window` is the keyboard's window, drawn on screen.
 std::unique_ptr<typing_route> x11_typing_route(std::string& why);
+std::unique_ptr<typing_route> wayland_typing_route(std::string& why);
+
+// Where a compositor gave the focus to the keyboard's window, which never wants it, gives it
+// back to the window that had it (sway does, typing_sway.cpp).
+void give_the_focus_back();
 
 class typist : public QObject {
   public:
@@ -53,6 +48,7 @@ class typist : public QObject {
     typing_memory memory_;
     std::unique_ptr<typing_route> route_;
     bool chosen_ = false;
+    bool wayland_ = false; // typing through the compositor, not the keyboard's X server
     bool queued_ = false;
 };
 

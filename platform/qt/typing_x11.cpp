@@ -70,7 +70,7 @@ class x11_route final : public typing_route {
     x11_route(const x11_route&) = delete;
     x11_route& operator=(const x11_route&) = delete;
 
-    bool send(const KEYBDINPUT& key) override;
+    bool send(std::uint32_t keysym, bool up) override;
 
   private:
     void read_map();
@@ -237,10 +237,10 @@ bool x11_route::lend(KeySym symbol) {
     return lent;
 }
 
-bool x11_route::send(const KEYBDINPUT& key) {
-    const KeySym symbol = keysym_of(key);
-    if (symbol == NoSymbol || !map_) return false;
-    if (key.dwFlags & KEYEVENTF_KEYUP) {
+bool x11_route::send(std::uint32_t keysym, bool up) {
+    const KeySym symbol = keysym;
+    if (!map_) return false;
+    if (up) {
         // A key goes up as it went down, whatever the key map says now.
         const auto down = down_.find(symbol);
         if (down == down_.end()) return false;

@@ -1,7 +1,5 @@
 #include "platform/qt/widgets.hpp"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -49,15 +47,6 @@ bool above_or_left(const QWidget* a, const QWidget* b) {
 
 bool left_of(const QWidget* a, const QWidget* b) {
     return a->x() < b->x();
-}
-
-// A dialog window is a dialog where the window manager is told it is one, else a frame; Qt
-// would describe it as a mere container.
-QAccessibleInterface* describe(const QString&, QObject* object) {
-    auto* window = dynamic_cast<dialog_window*>(object);
-    if (!window) return nullptr;
-    return new QAccessibleWidget(window, window->windowType() == Qt::Dialog ? QAccessible::Dialog
-                                                                            : QAccessible::Window);
 }
 
 } // namespace
@@ -190,6 +179,18 @@ void text_view::show_end() {
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
+QString without_mnemonics(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        else if (text[i] == u'&')
+            continue;
+        shown += text[i];
+    }
+    return shown;
+}
+
 void set_marked(QWidget* target, bool marked) {
     target_mark* mark = mark_of(target);
     if (marked && !mark) new target_mark(target);
@@ -222,10 +223,6 @@ void order_tabs_by_place(QWidget* window) {
     const std::vector<QWidget*> controls = controls_by_place(window);
     for (std::size_t i = 1; i < controls.size(); ++i)
         QWidget::setTabOrder(controls[i - 1], controls[i]);
-}
-
-void install_accessibility() {
-    QAccessible::installFactory(describe);
 }
 
 } // namespace win::qt

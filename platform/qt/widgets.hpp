@@ -1,8 +1,7 @@
 // The widgets the window system needs beyond Qt's own: a top-level dialog window that hands its
 // close box and its Enter/Esc keys to the window system, a button showing a bitmap, and the
 // bordered text area; and what controls need to be used without a mouse or without seeing
-// them: their Tab order, a mark on the one an action will change, and what assistive
-// technology is told about them.
+// them: their Tab order and a mark on the one an action will change.
 #pragma once
 
 #include <QAbstractButton>
@@ -109,8 +108,8 @@ std::vector<QWidget*> controls_by_place(QWidget* window);
 // control whose top edge lies above that one's middle belongs to its row.
 void order_tabs_by_place(QWidget* window);
 
-// Tells assistive technology what a dialog window is: a dialog where the window manager is told
-// so, else a frame. Safe to call again.
-void install_accessibility();
+// Returns `text` as a static text or a button shows it: "&&" as "&", a single "&" (marking the
+// mnemonic letter) dropped.
+QString without_mnemonics(const QString& text);
 
 } // namespace win::qt

@@ -25,13 +25,14 @@ struct window_record {
     // A dialog laid out from its template holds its client area's place and size in `rect`
     // instead (the frame a window manager adds goes around it), until it is placed by frame.
     bool rect_is_client = false;
-    bool visible = false;             // its own WS_VISIBLE, whatever its parent's
-    int check = 0;                    // radio buttons
+    bool visible = false; // its own WS_VISIBLE, whatever its parent's
+    int check = 0;        // radio buttons; a push button held down by the program (a latched key)
     std::vector<std::string> items{}; // list boxes
     int selection = -1;               // list boxes
     DialogProc proc = nullptr;
     int bitmap_id = 0;       // "BorBtn": the bitmap it shows, 0 for none
     bool marked = false;     // HighlightWindow
+    std::string name{};      // SetAccessibleName; empty: the text names the window
     std::string font_name{}; // dialogs: the template's font
     int font_points = 0;
 };
@@ -49,11 +50,14 @@ class driver {
 
     // The base units of the font `dialog` is drawn in, the width in pixels of `text` shown as
     // one of its static texts, and that of `caption` in the font a title bar is taken to use
-    // (the application's). The defaults are those of the templates' own font, which every text
-    // fits.
+    // (the application's; 0 for a screen without a title bar to fit). The defaults are those
+    // of the templates' own font, which every text fits.
     virtual base_units dialog_base_units(const window_record&) { return {}; }
     virtual int static_text_width(const window_record&, std::string_view) { return 0; }
     virtual int caption_width(std::string_view) { return 0; }
+    // The frame around the client area of a top-level window of `style`: each member holds the
+    // thickness of its side. None by default, as without a window manager.
+    virtual RECT frame_margins(DWORD) { return {}; }
 
     // A window record was created (parents before children) or destroyed (children first; the
     // record can still be found during the call).
@@ -65,8 +69,9 @@ class driver {
     virtual void text_changed(const window_record&) {}
     virtual void check_changed(const window_record&) {}
     virtual void list_changed(const window_record&) {}
-    // The window was marked or unmarked (HighlightWindow).
+    // The window was marked or unmarked (HighlightWindow), or given another accessible name.
     virtual void mark_changed(const window_record&) {}
+    virtual void name_changed(const window_record&) {}
     // Called before the layer reads what a user may change (edit text, check, selection, a
     // top-level window's frame): a driver that does not push changes updates `record` here.
     virtual void refresh(window_record&) {}

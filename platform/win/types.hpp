@@ -9,6 +9,7 @@ namespace win {
 using BOOL = int;
 using UINT = unsigned;
 using DWORD = std::uint32_t;
+using LONG = std::int32_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
@@ -132,6 +133,7 @@ inline constexpr int SW_SHOW = 5;
 
 // SetWindowPos.
 inline constexpr HWND HWND_TOP{};
+inline constexpr int GWL_STYLE = -16;
 inline constexpr UINT SWP_NOSIZE = 0x0001;
 inline constexpr UINT SWP_NOMOVE = 0x0002;
 inline constexpr UINT SWP_NOZORDER = 0x0004;

@@ -39,6 +39,11 @@ BOOL IsWindowVisible(HWND hwnd);
 // it changes nothing else about the window.
 BOOL HighlightWindow(HWND hwnd, BOOL mark);
 
+// Returns TRUE after giving the window the name assistive technology calls it by, where its text
+// does not say what it is (two keys of one caption, a text area showing what was typed); an
+// empty name gives it back its text's. FALSE for a dead handle. Nothing on screen changes.
+BOOL SetAccessibleName(HWND hwnd, std::string_view name);
+
 // Returns TRUE after moving and/or sizing the window (SWP_NOMOVE, SWP_NOSIZE, ...). A top-level
 // window is placed by its frame rectangle in screen coordinates, a child in its parent's client
 // area.
@@ -47,6 +52,14 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int hei
 // Returns TRUE with the window's rectangle in screen coordinates (the frame of a top-level window;
 // a child's parent is taken to have its client area at its frame's corner).
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
+
+// Returns the window's style bits for GWL_STYLE; 0 for a dead handle or another index.
+LONG GetWindowLong(HWND hwnd, int index);
+
+// Returns TRUE after growing `rect`, a client area, by the frame the screen puts around a
+// top-level window of `style`, as far as the screen knows that frame yet (none without a
+// screen or a window manager). No window has a menu: `menu` is not used.
+BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
 
 // Returns TRUE after the driver painted what is pending for the window.
 BOOL UpdateWindow(HWND hwnd);

@@ -212,6 +212,16 @@ BOOL HighlightWindow(HWND hwnd, BOOL mark) {
     return TRUE;
 }
 
+BOOL SetAccessibleName(HWND hwnd, std::string_view name) {
+    window_record* r = live(hwnd);
+    if (!r) return FALSE;
+    if (r->name != name) {
+        r->name = std::string(name);
+        notify(&driver::name_changed, *r);
+    }
+    return TRUE;
+}
+
 BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int width, int height, UINT flags) {
     window_record* r = live(hwnd);
     if (!r) return FALSE;
@@ -241,6 +251,21 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
     if (r->parent && !GetWindowRect(r->parent, &origin)) return FALSE;
     *rect = {own.left + origin.left, own.top + origin.top, own.right + origin.left,
              own.bottom + origin.top};
+    return TRUE;
+}
+
+LONG GetWindowLong(HWND hwnd, int index) {
+    const window_record* r = live(hwnd);
+    return r && index == GWL_STYLE ? static_cast<LONG>(r->style) : 0;
+}
+
+BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL) {
+    if (!rect) return FALSE;
+    driver* d = sys().screen;
+    if (!d) return TRUE;
+    const RECT frame = d->frame_margins(style);
+    *rect = {rect->left - frame.left, rect->top - frame.top, rect->right + frame.right,
+             rect->bottom + frame.bottom};
     return TRUE;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Prints, as a screen reader finds it through AT-SPI, the tree of accessible objects of the
-program whose process id is given: one JSON list of {"depth", "role", "name", "text"} in tree
-order (depth 0 is the program itself; "text" only for objects with a text). Prints an empty
+program whose process id is given: one JSON list of {"depth", "role", "name", "text", "extents"}
+in tree order (depth 0 is the program itself; "text" only for objects with a text, "extents",
+[x, y, width, height] on the screen, only for those with a place). Prints an empty
 list while the program is not (yet) known to the accessibility registry.
 
 "role" is a word of ROLES, chosen by the role's value: the names the library gives roles differ
@@ -44,6 +45,10 @@ def walk(node, depth, out):
     text = node.get_text_iface()
     if text is not None:
         entry["text"] = Atspi.Text.get_text(text, 0, Atspi.Text.get_character_count(text))
+    component = node.get_component_iface()
+    if component is not None:
+        box = Atspi.Component.get_extents(component, Atspi.CoordType.SCREEN)
+        entry["extents"] = [box.x, box.y, box.width, box.height]
     out.append(entry)
     for i in range(node.get_child_count()):
         child = node.get_child_at_index(i)

@@ -9,6 +9,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -80,6 +81,7 @@ class Desktop:
             self.env["LSAN_OPTIONS"] += ":print_suppressions=0"
         try:
             self._start_x()
+            self._start_recorder()
             if self.want["window_manager"]:
                 self._start_window_manager()
             if self.want["clipboard_manager"]:
@@ -135,6 +137,22 @@ class Desktop:
             raise AssertionError("Xvfb did not start")
         self.env["DISPLAY"] = ":" + number
 
+    def _start_recorder(self):
+        """With VK_TEST_X_RECORD naming a folder, records into a file there where each key went
+        and each key grab, focus change and client message (x11_helper record), to see why a key
+        went astray under load. A server that resets when its clients leave is not recorded:
+        the recorder would keep it from resetting."""
+        folder = os.environ.get("VK_TEST_X_RECORD")
+        if not folder or self.want["server_resets"]:
+            return
+        log = tempfile.NamedTemporaryFile("w", dir=folder, prefix="x-", suffix=".log",
+                                          delete=False)
+        with log:
+            self.spawn([self.helper, "record"], stdout=log)
+        with open(log.name) as recorded:
+            wait_for("the X recorder", lambda: recorded.readline() == "ready\n")
+        print("X events recorded in " + log.name, file=sys.stderr)
+
     def _start_window_manager(self):
         name = self.want["window_manager"]
         name = "openbox" if name is True else name
@@ -144,6 +162,12 @@ class Desktop:
         wait_for(name, lambda: self._root_property("_NET_SUPPORTING_WM_CHECK"))
         if self.run([self.helper, "framed"]).returncode != 0:
             raise AssertionError(name + " put no frame around a window")
+        # The server announces a new keyboard with the first key a test presses through XTest,
+        # and the manager then reads the key map again, takes its key bindings away and grabs
+        # them again: the F4 of an Alt+F4 whose Alt was that first key went to the window
+        # meanwhile. A key no one binds makes that announcement before any test presses one.
+        self.xdotool("key", "shift")
+        self.wm_done()
 
     def start_clipboard_manager(self):
         keeper = self.spawn([self.helper, "keep-clipboard"], stdout=subprocess.PIPE, text=True)
@@ -315,6 +339,23 @@ class Desktop:
         """Waits until the window manager, if one runs, has handled all asked of it so far."""
         if self.want["window_manager"] and self.run([self.helper, "wm-done"]).returncode != 0:
             raise AssertionError("the window manager did not answer")
+
+    def size_by_frame(self, window, dx, dy):
+        """Drags the lower right corner of the window's frame by dx, dy as a user would, in ten
+        steps, and waits until the window has that size and the window manager let go of it."""
+        _, x, y, w, h = self.tree(window)[0]
+        _, right, _, bottom = self.frame_extents(window)
+        corner = (x + w + right - 2, y + h + bottom - 2)
+        self.xdotool("mousemove", "--sync", *corner)
+        self.xdotool("mousedown", "1")
+        for step in range(1, 11):
+            self.xdotool("mousemove", "--sync", corner[0] + dx * step // 10,
+                         corner[1] + dy * step // 10)
+        self.xdotool("mouseup", "1")
+        wait_for("the window to be sized", lambda: self.tree(window)[0][3:] == (w + dx, h + dy))
+        # Until the window manager lets go, it takes Alt+F4 as part of the sizing.
+        wait_for("the window manager to let go",
+                 lambda: self.run([self.helper, "grab-free"]).returncode == 0)
 
     def close_box(self, window):
         """Presses the window's close box: the window manager's close on Alt+F4, or the same

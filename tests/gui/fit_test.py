@@ -141,21 +141,8 @@ class Desktops(unittest.TestCase):
         d = self.desktop
         keyboard = self.open_layout(self.start())
         pixel = self.layout_pixel(keyboard)
-        _, x, y, w, h = d.tree(keyboard)[0]
-        _, right, _, bottom = d.frame_extents(keyboard)
-        corner = (x + w + right - 2, y + h + bottom - 2)   # the frame's lower right corner
         drag = (-60, -40)
-        d.xdotool("mousemove", "--sync", *corner)
-        d.xdotool("mousedown", "1")
-        for step in range(1, 11):
-            d.xdotool("mousemove", "--sync", corner[0] + drag[0] * step // 10,
-                      corner[1] + drag[1] * step // 10)
-        d.xdotool("mouseup", "1")
-        wait_for("the window to be sized", lambda: d.tree(keyboard)[0][3:] == (w + drag[0],
-                                                                                h + drag[1]))
-        # Until the window manager lets go, it takes Alt+F4 as part of the sizing.
-        wait_for("the window manager to let go",
-                 lambda: d.run([HELPER, "grab-free"]).returncode == 0)
+        d.size_by_frame(keyboard, *drag)
         self.assertEqual(d.answer_save(keyboard, save=True), 0, d.vk_errors())
         with open(d.layout_path(), "rb") as f:
             saved = parse_kmf(f.read())["[main]"]

@@ -640,6 +640,15 @@ TEST_F(ProgramDialogs, KeyboardThatZoomsIsDrawnAtTheFactorOfTheUsersSize) {
         const HWND key =
             CreateWindow("BUTTON", "A", WS_CHILD | WS_VISIBLE, 10, 20, 40, 30, hwnd, 40, instance);
         QWidget* a = screen.widget(key);
+        auto* radio = qobject_cast<QRadioButton*>(
+            screen.widget(CreateWindow("BUTTON", "Size", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON,
+                                       60, 20, 75, 15, hwnd, 41, instance)));
+        // The circle as large as the rest of the window.
+        const auto circle = [radio] {
+            return radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, radio);
+        };
+        const int circle_at_1 =
+            QApplication::style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth);
         events_until([&] { return keyboard->size() == layout * start && on_its_screen(keyboard); });
         ASSERT_EQ(keyboard->size(), layout * start);
         EXPECT_EQ(a->geometry(), QRect(QPoint(10, 20) * start, QSize(40, 30) * start));
@@ -655,6 +664,8 @@ TEST_F(ProgramDialogs, KeyboardThatZoomsIsDrawnAtTheFactorOfTheUsersSize) {
         EXPECT_EQ(a->geometry(), QRect(QPoint(qRound(10 * c.drawn), qRound(20 * c.drawn)),
                                        QSize(qRound(40 * c.drawn), qRound(30 * c.drawn))));
         EXPECT_NEAR(keyboard->font().pixelSize(), font_at_1 * c.drawn, 1);
+        EXPECT_EQ(radio->font(), keyboard->font());
+        EXPECT_EQ(circle(), qRound(circle_at_1 * c.drawn));
         EXPECT_DOUBLE_EQ(screen.zoom_factor(), c.start > 0 ? c.drawn : 1);
         RECT rect;
         ASSERT_TRUE(GetWindowRect(hwnd, &rect));

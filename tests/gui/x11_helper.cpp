@@ -15,20 +15,35 @@
 //                               modifier "press" or "release", the keysym it types (as Xlib
 //                               names it, Shift and the locks applied) and the key code, and
 //                               "focus-lost" should the focus leave it;
+//   x11_helper record           prints, one a line, each key as the server got it and the client
+//                               it went to, each key grab and focus change a client asked for
+//                               and each client message sent, with the server's time and the
+//                               client's resource base, to see where a key went under load;
+//   x11_helper window X Y W H [override-redirect | below WINDOW]
+//                               maps a window of its own at X Y of size W H (one that bypasses
+//                               the window manager, as a menu does, or one stacked right below
+//                               WINDOW, when asked), prints its id once it is on screen and runs
+//                               until killed;
+//   x11_helper stacking         prints the windows on screen that lie on the root window, from
+//                               the bottom up, one a line, each followed by the windows inside
+//                               it (a window manager's frame holds the program's window);
 //   x11_helper press-keys       for each line of standard input, a keysym's name, presses and
 //                               releases that key through the X Test extension at once, and
 //                               prints "pressed" once the server has it (a key switch pressed
 //                               the moment a highlight shows, without a tool's start-up).
-// The manager prints "ready" once it owns the manager selection and runs until killed.
+// The manager and the recorder print "ready" once they are set up, and run until killed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/record.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -253,6 +268,178 @@ int hold_focus(Display* display) {
     }
 }
 
+// `below` is the window to stack it under, or None.
+int show_window(Display* display, char** place, bool bypass, Window below) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = bypass;
+    attributes.background_pixel = 0x3060C0;
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = std::atoi(place[0]);
+    hints.y = std::atoi(place[1]);
+    hints.width = std::atoi(place[2]);
+    hints.height = std::atoi(place[3]);
+    const Window own = XCreateWindow(
+        display, DefaultRootWindow(display), hints.x, hints.y, static_cast<unsigned>(hints.width),
+        static_cast<unsigned>(hints.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+        CWOverrideRedirect | CWBackPixel, &attributes);
+    XSetWMNormalHints(display, own, &hints);
+    XStoreName(display, own, bypass ? "test menu" : "test window");
+    XSelectInput(display, own, StructureNotifyMask);
+    if (below != None) {
+        XWindowChanges changes{};
+        changes.sibling = below;
+        changes.stack_mode = Below;
+        XConfigureWindow(display, own, CWSibling | CWStackMode, &changes);
+    }
+    map_until_shown(display, own);
+    std::printf("0x%lx\n", own);
+    std::fflush(stdout);
+    for (XEvent event;;) XNextEvent(display, &event);
+}
+
+void print_inside(Display* display, Window window) {
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return;
+    for (unsigned int i = 0; i < count; ++i) {
+        std::printf(" 0x%lx", children[i]);
+        print_inside(display, children[i]);
+    }
+    if (children) XFree(children);
+}
+
+int print_stacking(Display* display) {
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 1;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes seen;
+        if (!XGetWindowAttributes(display, children[i], &seen) || seen.map_state != IsViewable)
+            continue;
+        std::printf("0x%lx", children[i]);
+        print_inside(display, children[i]);
+        std::printf("\n");
+    }
+    if (children) XFree(children);
+    XCloseDisplay(display);
+    return 0;
+}
+
+// What the recorder prints of the X protocol's bytes; an event in a request starts at byte 12.
+struct recording {
+    Display* names; // a connection of its own: the recording one only delivers what it records
+    std::map<unsigned long, std::string> atoms;
+
+    unsigned long number(const unsigned char* at, int bytes) const {
+        unsigned long value = 0;
+        std::memcpy(&value, at, bytes); // the server sends in this machine's byte order
+        return value;
+    }
+    const std::string& name(unsigned long atom) {
+        auto found = atoms.find(atom);
+        if (found != atoms.end()) return found->second;
+        char* text = XGetAtomName(names, atom);
+        found = atoms.emplace(atom, text ? text : "?").first;
+        if (text) XFree(text);
+        return found->second;
+    }
+    void event(const unsigned char* e) {
+        const int type = e[0] & 0x7f;
+        const char* sent = (e[0] & 0x80) ? " (sent)" : "";
+        if (type == KeyPress || type == KeyRelease)
+            std::printf("%s code %d window 0x%lx state 0x%lx%s",
+                        type == KeyPress ? "press" : "release", e[1], number(e + 12, 4),
+                        number(e + 28, 2), sent);
+        else if (type == FocusIn || type == FocusOut)
+            std::printf("%s window 0x%lx detail %d mode %d%s",
+                        type == FocusIn ? "focus-in" : "focus-out", number(e + 4, 4), e[1], e[8],
+                        sent);
+        else if (type == ClientMessage) {
+            // A window manager's requests to a window (close, take the focus) come as the first
+            // number of a WM_PROTOCOLS message.
+            const std::string& kind = name(number(e + 8, 4));
+            std::printf("message %s%s%s window 0x%lx%s", kind.c_str(),
+                        kind == "WM_PROTOCOLS" ? " " : "",
+                        kind == "WM_PROTOCOLS" ? name(number(e + 12, 4)).c_str() : "",
+                        number(e + 4, 4), sent);
+        } else
+            std::printf("event %d%s", type, sent);
+    }
+    void request(const unsigned char* r) {
+        switch (r[0]) {
+        case X_GrabKeyboard:
+            std::printf("grab-keyboard window 0x%lx", number(r + 4, 4));
+            break;
+        case X_UngrabKeyboard:
+            std::printf("ungrab-keyboard");
+            break;
+        case X_GrabKey:
+            std::printf("grab-key code %d modifiers 0x%lx window 0x%lx", r[10], number(r + 8, 2),
+                        number(r + 4, 4));
+            break;
+        case X_UngrabKey:
+            std::printf("ungrab-key code %d modifiers 0x%lx window 0x%lx", r[1], number(r + 8, 2),
+                        number(r + 4, 4));
+            break;
+        case X_SetInputFocus:
+            std::printf("set-focus window 0x%lx", number(r + 4, 4));
+            break;
+        case X_SendEvent:
+            std::printf("send to 0x%lx: ", number(r + 4, 4));
+            event(r + 12);
+            break;
+        default:
+            std::printf("request %d", r[0]);
+        }
+    }
+};
+
+void print_recorded(XPointer context, XRecordInterceptData* data) {
+    auto& seen = *reinterpret_cast<recording*>(context);
+    const bool from_server = data->category == XRecordFromServer;
+    if (from_server || data->category == XRecordFromClient) {
+        // Keys the server takes in come from no client.
+        std::printf("%lu 0x%lx ", data->server_time, data->id_base);
+        if (from_server)
+            seen.event(data->data);
+        else
+            seen.request(data->data);
+        std::putchar('\n');
+        std::fflush(stdout);
+    }
+    XRecordFreeData(data);
+}
+
+int record(Display* control) {
+    recording seen{XOpenDisplay(nullptr), {}};
+    Display* delivery = XOpenDisplay(nullptr);
+    int major = 0, minor = 0;
+    if (!seen.names || !delivery || !XRecordQueryVersion(control, &major, &minor)) return 1;
+    // Keys as the server took them in and as it delivered them, key and keyboard grabs, focus
+    // changes, and the events clients send, such as a window manager's close request.
+    XRecordRange* ranges[4];
+    for (XRecordRange*& range : ranges) range = XRecordAllocRange();
+    ranges[0]->device_events = {KeyPress, KeyRelease};
+    ranges[0]->delivered_events = {KeyPress, KeyRelease};
+    ranges[0]->core_requests = {X_GrabKeyboard, X_UngrabKey};
+    ranges[1]->delivered_events = {FocusIn, FocusOut};
+    ranges[2]->core_requests = {X_SetInputFocus, X_SetInputFocus};
+    ranges[3]->core_requests = {X_SendEvent, X_SendEvent};
+    XRecordClientSpec clients = XRecordAllClients;
+    const XRecordContext context = XRecordCreateContext(
+        control, XRecordFromServerTime | XRecordFromClientTime, &clients, 1, ranges, 4);
+    for (XRecordRange* range : ranges) XFree(range);
+    XSync(control, False);
+    std::puts("ready");
+    std::fflush(stdout);
+    return XRecordEnableContext(delivery, context, print_recorded,
+                                reinterpret_cast<XPointer>(&seen))
+               ? 0
+               : 1;
+}
+
 } // namespace
 
 int press_keys(Display* display) {
@@ -292,9 +479,19 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "grab-free") == 0) return grab_free(display);
     if (argc == 2 && std::strcmp(argv[1], "framed") == 0) return framed(display);
     if (argc == 2 && std::strcmp(argv[1], "wm-done") == 0) return wm_done(display);
+    if (argc >= 6 && std::strcmp(argv[1], "window") == 0) {
+        if (argc == 6) return show_window(display, argv + 2, false, None);
+        if (argc == 7 && std::strcmp(argv[6], "override-redirect") == 0)
+            return show_window(display, argv + 2, true, None);
+        if (argc == 8 && std::strcmp(argv[6], "below") == 0)
+            return show_window(display, argv + 2, false, std::strtoul(argv[7], nullptr, 0));
+    }
+    if (argc == 2 && std::strcmp(argv[1], "stacking") == 0) return print_stacking(display);
+    if (argc == 2 && std::strcmp(argv[1], "record") == 0) return record(display);
     if (argc == 2 && std::strcmp(argv[1], "press-keys") == 0) return press_keys(display);
     std::fputs("usage: x11_helper close WINDOW | keep-clipboard | tree WINDOW | hold-focus | "
-               "grab-free | framed | wm-done | press-keys\n",
+               "grab-free | framed | wm-done | record | "
+               "window X Y W H [override-redirect | below WINDOW] | stacking | press-keys\n",
                stderr);
     return 2;
 }

@@ -108,10 +108,11 @@ void write_layout(const layout& l, const fs::path& file) {
         s.w[id] = l.keys[id].w;
         s.l[id] = l.keys[id].l;
     }
-    s.x[vk::id_main] = l.window.x;
-    s.y[vk::id_main] = l.window.y;
-    s.w[vk::id_main] = l.window.w;
-    s.l[vk::id_main] = l.window.l;
+    // The window as shown is the window as read: the writer keeps what the user leaves alone.
+    s.x[vk::id_main] = s.read.x[vk::id_main] = l.window.x;
+    s.y[vk::id_main] = s.read.y[vk::id_main] = l.window.y;
+    s.w[vk::id_main] = s.read.w[vk::id_main] = l.window.w;
+    s.l[vk::id_main] = s.read.l[vk::id_main] = l.window.l;
     s.editx = l.editx;
     s.edity = l.edity;
     s.direction_jump = l.direction_jump;

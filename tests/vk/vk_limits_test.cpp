@@ -170,7 +170,9 @@ TEST_F(Limits, places_and_sizes_are_kept_within_what_a_screen_can_show) {
     fresh_run();
     open("FAR.KMF")
         .then([](win::memory::screen& s) {
-            EXPECT_EQ(s.rect(vk::dialog_keyboard, 0), (win::RECT{-16384, 16384, -16384, 32768}));
+            // Nothing it shows lies inside it, so the window is as narrow as a window gets.
+            EXPECT_EQ(s.rect(vk::dialog_keyboard, 0),
+                      (win::RECT{-16384, 16384, -16384 + 60, 32768}));
             EXPECT_EQ(s.rect(vk::dialog_keyboard, 38), (win::RECT{-16384, 16384, -16384, 32768}));
             EXPECT_EQ(s.rect(vk::dialog_keyboard, 39), (win::RECT{16384, -16384, 32768, -16384}));
             EXPECT_EQ(s.rect(vk::dialog_keyboard, vk::id_edit),
@@ -191,6 +193,66 @@ TEST_F(Limits, places_and_sizes_are_kept_within_what_a_screen_can_show) {
                              "[b]\r\n\r\nx=16388\r\ny=-16384\r\nw=16384\r\nh=0\r\n"}) {
         EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\nin\n" << saved;
     }
+}
+
+// A window that its file makes too small to be seen opens large enough to hold, in its frame, what
+// it shows, and never smaller than 60 x 40; the file keeps its own size unless the user resizes.
+TEST_F(Limits, a_window_too_small_to_be_seen_opens_holding_its_controls) {
+    // The shipped layout's controls reach 878 pixels across (the "Hide Edit Controls" button)
+    // and 304 down (the bottom row); its window is 898 x 348.
+    const win::RECT frame{3, 22, 3, 3};
+    const struct {
+        const char* what;
+        std::string from, to; // in the shipped layout
+        int width, height;
+        std::string saved; // `to` as a save without a change of size writes it
+    } cases[] = {
+        {"no width", "w=898", "w=0", 878 + 6, 348, "w=0"},
+        {"no height", "h=348", "h=0", 898, 304 + 25, "h=0"},
+        {"a negative width", "w=898", "w=-32768", 878 + 6, 348, "w=-32768"},
+        {"a width past 16 bits", "w=898", "w=100000000000000000000", 878 + 6, 348, "w=0"},
+        {"a height just too low", "h=348", "h=39", 898, 304 + 25, "h=39"},
+        {"a height just high enough", "h=348", "h=40", 898, 40, "h=40"},
+        {"only a window section", "", "", 60, 40, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_run();
+        screen().frame = frame;
+        std::string layout = "[main]\r\nw=0\r\nh=0";
+        if (!c.from.empty()) {
+            layout = bytes_of(default_layout());
+            layout.replace(layout.find(c.from), c.from.size(), c.to);
+        }
+        write_bytes(folder() / "SMALL.KMF", layout);
+        open("SMALL.KMF").then([&c](win::memory::screen& s) {
+            const win::RECT r = s.rect(vk::dialog_keyboard, 0);
+            EXPECT_EQ(r.right - r.left, c.width);
+            EXPECT_EQ(r.bottom - r.top, c.height);
+        });
+        user().close(vk::dialog_keyboard);
+        if (c.from.empty()) {
+            run(); // editing is not allowed: no save question
+            continue;
+        }
+        user().answer(win::IDYES);
+        run();
+        std::string saved = bytes_of(default_layout());
+        saved.replace(saved.find(c.from), c.from.size(), c.saved);
+        EXPECT_EQ(bytes_of(folder() / "SMALL.KMF"), saved);
+    }
+
+    // What the user makes of the size is saved.
+    fresh_run();
+    screen().frame = frame;
+    std::string layout = bytes_of(default_layout());
+    layout.replace(layout.find("w=898"), 5, "w=0");
+    write_bytes(folder() / "SMALL.KMF", layout);
+    open("SMALL.KMF").move_window(vk::dialog_keyboard, {40, 40, 940, 388});
+    close_keyboard(win::IDYES);
+    run();
+    EXPECT_NE(bytes_of(folder() / "SMALL.KMF").find("[main]\r\n\r\nx=40\r\ny=40\r\nw=900\r\nh=348"),
+              std::string::npos);
 }
 
 // A file without the window's section is no layout: the user is told which file it is, the

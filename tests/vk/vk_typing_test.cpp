@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "tests/vk/session.hpp"
@@ -16,47 +17,59 @@ constexpr const char* hint = "Click on 'Copy Text' to send text to clipboard.";
 
 using Typing = session;
 
+std::string held_keys(const win::memory::screen& s) {
+    std::string held;
+    for (const auto& [id, letter] : {std::pair{vk::id_capsl, 'C'}, std::pair{vk::id_lshift, 'L'},
+                                     std::pair{vk::id_rshift, 'R'}})
+        if (s.control(vk::dialog_keyboard, id)->check == win::BST_CHECKED) held += letter;
+    return held;
+}
+
 TEST_F(Typing, click_sequences) {
     const struct {
         const char* what;
         std::vector<int> clicks;
         std::string text;      // shown in the text area
         std::string caps;      // the Caps Lock caption
+        std::string held;      // the keys held down: C Caps Lock, L and R the Shift keys
         const char* clipboard; // null: never written
         int sounds;
     } cases[] = {
-        // what                               clicks                 text        caps   clip  snd
-        {"a key replaces the hint", {38}, "a", "Caps Lock", nullptr, 1},
-        {"armed Shift shows in the Caps Lock caption", {68}, hint, "Caps Lock x", nullptr, 1},
-        {"Shift acts on the next key only", {68, 38, 39}, "Ab", "Caps Lock  ", nullptr, 3},
-        {"Shift twice cancels it", {68, 26, 38}, "a", "Caps Lock  ", nullptr, 3},
-        {"Caps Lock acts on letters only", {53, 38, 57}, "A1", "Caps Lock x", nullptr, 3},
-        {"Shift under Caps Lock ends both", {53, 68, 38, 39}, "Ab", "Caps Lock  ", nullptr, 4},
-        {"Caps Lock twice", {53, 53, 38}, "a", "Caps Lock  ", nullptr, 3},
-        {"Caps Lock under Shift stays on", {68, 53}, hint, "Caps Lock x", nullptr, 2},
-        {"Copy Text uses up Shift", {38, 68, 28, 38}, "aa", "Caps Lock  ", "a", 3},
-        {"Tab and Enter", {38, 52, 49, 39}, "a     \nb", "Caps Lock", nullptr, 4},
+        // what                         clicks                 text        caps   held  clip  snd
+        {"a key replaces the hint", {38}, "a", "Caps Lock", "", nullptr, 1},
+        {"armed Shift shows in the Caps Lock caption", {68}, hint, "Caps Lock x", "LR", nullptr, 1},
+        {"Shift acts on the next key only", {68, 38, 39}, "Ab", "Caps Lock  ", "", nullptr, 3},
+        {"Shift twice cancels it", {68, 26, 38}, "a", "Caps Lock  ", "", nullptr, 3},
+        {"Caps Lock acts on letters only", {53, 38, 57}, "A1", "Caps Lock x", "C", nullptr, 3},
+        {"Shift under Caps Lock ends both", {53, 68, 38, 39}, "Ab", "Caps Lock  ", "", nullptr, 4},
+        {"Caps Lock twice", {53, 53, 38}, "a", "Caps Lock  ", "", nullptr, 3},
+        {"Caps Lock under Shift stays on", {68, 53}, hint, "Caps Lock x", "C", nullptr, 2},
+        {"Copy Text uses up Shift", {38, 68, 28, 38}, "aa", "Caps Lock  ", "", "a", 3},
+        {"Tab and Enter", {38, 52, 49, 39}, "a     \nb", "Caps Lock", "", nullptr, 4},
         {"shifted British signs",
          {68, 59, 68, 56, 68, 76, 68, 58, 68, 73, 68, 69, 68, 54},
          "\xA3\xAC&\"~|@",
          "Caps Lock  ",
+         "",
          nullptr,
          14},
         {"plain signs",
          {56, 69, 50, 51, 54, 55, 70, 71, 72, 65, 66, 74},
          "`\\[]';,./-= ",
          "Caps Lock",
+         "",
          nullptr,
          12},
-        {"Back Space on an empty text clears the hint", {67}, "", "Caps Lock", nullptr, 1},
-        {"Back Space removes the last character", {38, 39, 67}, "a", "Caps Lock", nullptr, 3},
-        {"Clear String is silent", {38, 78, 39}, "b", "Caps Lock", nullptr, 2},
-        {"copying nothing", {28}, hint, "Caps Lock", "", 0},
-        {"copying a line break", {38, 49, 39, 28}, "a\nb", "Caps Lock", "a\nb", 3},
+        {"Back Space on an empty text clears the hint", {67}, "", "Caps Lock", "", nullptr, 1},
+        {"Back Space removes the last character", {38, 39, 67}, "a", "Caps Lock", "", nullptr, 3},
+        {"Clear String is silent", {38, 78, 39}, "b", "Caps Lock", "", nullptr, 2},
+        {"copying nothing", {28}, hint, "Caps Lock", "", "", 0},
+        {"copying a line break", {38, 49, 39, 28}, "a\nb", "Caps Lock", "", "a\nb", 3},
         {"a command without a role uses up Shift",
          {38, 68, esc, 38},
          "aa",
          "Caps Lock  ",
+         "",
          nullptr,
          3},
     };
@@ -72,6 +85,7 @@ TEST_F(Typing, click_sequences) {
         user().then([&](win::memory::screen& s) {
             EXPECT_EQ(s.text(vk::dialog_keyboard, vk::id_textarea), c.text);
             EXPECT_EQ(s.text(vk::dialog_keyboard, vk::id_capsl), c.caps);
+            EXPECT_EQ(held_keys(s), c.held);
             if (c.clipboard) {
                 EXPECT_EQ(s.clipboard_writes, 1);
                 EXPECT_EQ(s.clipboard, c.clipboard);
@@ -168,6 +182,25 @@ TEST_F(Typing, key_table) {
             EXPECT_EQ(s.button_meaning[id], std::string(out->plain) + "  " + shown);
         }
     }
+}
+
+// A screen reader tells the two Shift keys apart and names the text area; every other key is
+// named by its caption.
+TEST_F(Typing, windows_a_caption_does_not_name) {
+    open("DEFAULT.KMF").then([](win::memory::screen& s) {
+        for (int id = 10; id < vk::table_size; ++id) {
+            SCOPED_TRACE(id);
+            const win::window_record* key = s.control(vk::dialog_keyboard, id);
+            const char* name = id == vk::id_lshift     ? "Left Shift"
+                               : id == vk::id_rshift   ? "Right Shift"
+                               : id == vk::id_textarea ? "Composed text"
+                                                       : "";
+            EXPECT_EQ(key ? key->name : name, name);
+        }
+        EXPECT_EQ(s.text(vk::dialog_keyboard, vk::id_lshift), "Shift");
+    });
+    close_keyboard(win::IDNO);
+    run();
 }
 
 // What the keys sent to the program with the input focus, one word per press: a character as

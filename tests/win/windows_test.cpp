@@ -65,6 +65,7 @@ TEST_F(Windows, CallsOnANullOrDestroyedHandleDoNothing) {
         {"LB_GETCOUNT", [](HWND, HWND c) { return SendMessage(c, LB_GETCOUNT, 0, 0); }, LB_ERR},
         {"LB_GETTEXT", [&](HWND, HWND c) { return SendMessage(c, LB_GETTEXT, 0, LPARAM(buffer)); },
          LB_ERR},
+        {"GetWindowLong", [](HWND d, HWND) { return GetWindowLong(d, GWL_STYLE); }, 0},
         {"PostMessage", [](HWND d, HWND) { return PostMessage(d, WM_USER, 0, 0); }, FALSE},
         {"IsDialogMessage",
          [](HWND d, HWND c) {
@@ -198,6 +199,20 @@ TEST_F(Windows, PlacingAndMeasuring) {
     }
     EXPECT_EQ(find_record(button)->rect, (RECT{-5, -6, 2, 2})) << "kept in the parent's frame";
     EXPECT_EQ(GetWindowRect(dialog, nullptr), FALSE);
+}
+
+// The frame is the screen's: none without a window manager, the one it reports otherwise.
+TEST_F(Windows, AClientAreaGrowsByTheScreensFrame) {
+    const DWORD style = static_cast<DWORD>(GetWindowLong(dialog, GWL_STYLE));
+    EXPECT_EQ(style, find_record(dialog)->style);
+    EXPECT_EQ(GetWindowLong(dialog, 0), 0);
+    RECT rect{10, 20, 110, 70};
+    EXPECT_EQ(AdjustWindowRect(&rect, style, FALSE), TRUE);
+    EXPECT_EQ(rect, (RECT{10, 20, 110, 70}));
+    screen.frame = {4, 24, 5, 6};
+    EXPECT_EQ(AdjustWindowRect(&rect, style, FALSE), TRUE);
+    EXPECT_EQ(rect, (RECT{6, -4, 115, 76}));
+    EXPECT_EQ(AdjustWindowRect(nullptr, style, FALSE), FALSE);
 }
 
 TEST_F(Windows, ControlsAreMadeOfTheKnownClassesOnly) {

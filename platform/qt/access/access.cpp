@@ -1,6 +1,7 @@
 #include "platform/qt/access/access.hpp"
 
 #include <string>
+#include <utility>
 
 #include "platform/qt/access/band.hpp"
 #include "platform/qt/access/dwell.hpp"

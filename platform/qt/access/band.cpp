@@ -3,6 +3,7 @@
 #include <QEvent>
 
 #include <cmath>
+#include <utility>
 
 #include "platform/qt/access/controls.hpp"
 #include "platform/qt/access/dwell.hpp"

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "platform/qt/access/band.hpp"
 #include "platform/qt/access/marks.hpp"

@@ -1,0 +1,24 @@
+// What assistive technology is told about the program's windows and controls. Every widget the
+// screen shows is described here, in one place, and not by Qt's own descriptions: a name is
+// what the window system names the control (its text without the blanks that pad a caption),
+// a key the program holds down is held (checked and pressed), and every place is given in
+// screen pixels as drawn, whatever Qt's scale and whatever a window manager told Qt.
+#pragma once
+
+class QAbstractButton;
+class QMessageBox;
+class QString;
+
+namespace win::qt {
+
+// Makes the descriptions of this file the ones assistive technology gets. Safe to call again.
+void install_accessibility();
+
+// Holds `button` down (or lets it go) for assistive technology, which is told of the change;
+// nothing on screen changes.
+void set_held(QAbstractButton* button, bool held);
+
+// Names the picture of `box` for assistive technology by what it means ("Question", "Error").
+void set_picture_meaning(QMessageBox& box, const QString& meaning);
+
+} // namespace win::qt

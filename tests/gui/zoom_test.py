@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""End-to-end runs of keys that grow with the keyboard window, under one window manager: with
+--zoom a size given through the window manager draws every key at the factor it gives, a save
+writes the keys' sections as they were, and the next start opens at that size with the same key
+size; a fresh state starts at factor 1; without --zoom a larger window only gains space. Key
+sizes are read as a screen reader reads them, through AT-SPI.
+
+    zoom_test.py PROGRAM HELPER RESOURCES WINDOW_MANAGER
+"""
+
+import json
+import os
+import re
+import sys
+import unittest
+
+from desktop import Desktop, parse_kmf, wait_for
+
+PROGRAM, HELPER, RESOURCES, WINDOW_MANAGER = sys.argv[1:5]
+
+# The accessibility library's Python binding is Debian's, for the system's own interpreter.
+SYSTEM_PYTHON = "/usr/bin/python3"
+ATSPI_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
+
+
+def original_layout():
+    with open(os.path.join(RESOURCES, "DEFAULT.KMF"), "rb") as f:
+        return f.read()
+
+
+def without_main(data):
+    """Returns a key map file's bytes without the window's own section."""
+    return re.sub(rb"\r\n\r\n\[main\]\r\n\r\nx=-?\d+\r\ny=-?\d+\r\nw=-?\d+\r\nh=-?\d+", b"",
+                  data)
+
+
+class Zoom(unittest.TestCase):
+    def setUp(self):
+        # Room for the keyboard at one and a half times its size.
+        self.desktop = Desktop(PROGRAM, HELPER, RESOURCES, window_manager=WINDOW_MANAGER,
+                               screen="1920x1080", screen_reader=True)
+        self.desktop.__enter__()
+        self.addCleanup(self.desktop.__exit__, None, None, None)
+
+    def start(self, *options):
+        self.desktop.start_keyboard(args=[*options, "DEFAULT.KMF"])
+        return self.desktop.find_keyboard()
+
+    def extents(self, role, name, holds=lambda extents: True):
+        """Returns the place and size on the screen, [x, y, width, height], of the program's
+        accessible object of `role` and `name` as AT-SPI tells them, once holds(them)."""
+        found = []
+
+        def told():
+            result = self.desktop.run([SYSTEM_PYTHON, ATSPI_TREE, str(self.desktop.vk.pid)])
+            self.assertEqual(result.returncode, 0, result.stderr)
+            found[:] = [o["extents"] for o in json.loads(result.stdout)
+                        if o["role"] == role and o["name"].startswith(name) and "extents" in o]
+            return found and holds(found[0])
+        wait_for("%s %s in the accessible tree" % (role, name), told, step=0.5)
+        return found[0]
+
+    def key_extents(self):
+        return self.extents("push button", "A")
+
+    def size_by_frame(self, window, dx, dy):
+        """Sizes the window through the window manager and waits until the program drew it at
+        its new size."""
+        w, h = self.client_size(window)
+        self.desktop.size_by_frame(window, dx, dy)
+        self.extents("frame", "Quillomar Virtual Keyboard",
+                     lambda extents: extents[2:] == [w + dx, h + dy])
+
+    def client_size(self, window):
+        return self.desktop.tree(window)[0][3:]
+
+    def saved_layout(self):
+        with open(self.desktop.layout_path(), "rb") as f:
+            return f.read()
+
+    def close_unsaved(self, window):
+        self.assertEqual(self.desktop.answer_save(window, save=False), 0,
+                         self.desktop.vk_errors())
+
+    def test_keys_grow_with_the_window_and_the_next_start_keeps_their_size(self):
+        d = self.desktop
+        keyboard = self.start("--zoom")
+        before = self.key_extents()
+        w, h = self.client_size(keyboard)
+        self.size_by_frame(keyboard, w // 2, h // 2)
+        after = self.key_extents()
+        self.assertAlmostEqual(after[2], before[2] * 1.5, delta=2)
+        self.assertAlmostEqual(after[3], before[3] * 1.5, delta=2)
+
+        self.assertEqual(d.answer_save(keyboard, save=True), 0, d.vk_errors())
+        saved = self.saved_layout()
+        self.assertEqual(without_main(saved), without_main(original_layout()))
+        main, given = parse_kmf(saved)["[main]"], parse_kmf(original_layout())["[main]"]
+        for size in ("w", "h"):   # the size at factor 1, what the factor left over included
+            self.assertAlmostEqual(int(main[size]), int(given[size]), delta=2)
+
+        keyboard = self.start("--zoom")
+        self.assertEqual(self.client_size(keyboard), (w + w // 2, h + h // 2))
+        again = self.key_extents()
+        self.assertEqual(again[2:], after[2:])
+        self.close_unsaved(keyboard)
+
+        # The same layout with empty settings and state folders.
+        fresh = os.path.join(d.root, "fresh")
+        for folder in ("config", "state"):
+            os.makedirs(os.path.join(fresh, folder))
+        d.env.update(XDG_CONFIG_HOME=os.path.join(fresh, "config"),
+                     XDG_STATE_HOME=os.path.join(fresh, "state"))
+        keyboard = self.start("--zoom")
+        self.assertEqual(self.key_extents()[2:], before[2:])
+        self.close_unsaved(keyboard)
+
+    def test_without_zoom_a_larger_window_only_gains_space(self):
+        d = self.desktop
+        keyboard = self.start()
+        before = self.key_extents()
+        w, h = self.client_size(keyboard)
+        self.size_by_frame(keyboard, w // 2, h // 2)
+        self.assertEqual(self.key_extents(), before)
+        self.close_unsaved(keyboard)
+        self.assertEqual(self.saved_layout(), original_layout())
+        self.assertEqual(os.listdir(d.state), [], "a state file was written")
+
+
+if __name__ == "__main__":
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(Zoom)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    sys.exit(0 if result.wasSuccessful() else 1)
