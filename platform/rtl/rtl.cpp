@@ -490,6 +490,21 @@ int replace_file(std::string_view name, std::string_view data, int mode) {
     return 0;
 }
 
+int create_file(std::string_view name, std::string_view data, int mode) {
+    if (mode != O_TEXT && mode != O_BINARY) {
+        errno = EINVAL;
+        return -1;
+    }
+    const std::string path = host_path(name);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    const std::string stored = mode == O_TEXT ? stored_text(data) : std::string(data);
+    const bool whole =
+        write_all(fd, stored.data(), stored.size()) == static_cast<long>(stored.size()) &&
+        ::fsync(fd) == 0;
+    return kept_or_removed(AT_FDCWD, fd, path, whole).empty() ? -1 : 0;
+}
+
 int findfirst(std::string_view pattern, ffblk* block, int attrib) {
     if (block == nullptr) {
         errno = EINVAL;

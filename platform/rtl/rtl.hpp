@@ -87,6 +87,12 @@ int access(std::string_view name, int mode);
 // processes no longer running left in the folder are removed.
 int replace_file(std::string_view name, std::string_view data, int mode);
 
+// Returns 0 after creating the file `name` holding `data` as a handle of `mode` (O_TEXT or
+// O_BINARY) stores it, or -1 with errno set and no file made. The name must be new: an entry of
+// that name, also a link (followed by nothing) or one that differs only in ASCII case, gives
+// EEXIST, however recently it appeared. A file that cannot be written whole is removed again.
+int create_file(std::string_view name, std::string_view data, int mode);
+
 // A directory search in progress. Only ff_name is meant to be read by callers.
 struct ffblk {
     std::string ff_name;

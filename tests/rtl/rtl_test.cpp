@@ -465,6 +465,42 @@ TEST_F(RtlTest, ReplaceFileRefusesWhatItMayNotReplace) {
     }
 }
 
+// A new file is made only where no entry of its name is, not through a link, not beside a
+// name in other letters; what it holds is stored as its mode stores it.
+TEST_F(RtlTest, CreateFileMakesOnlyNewFiles) {
+    ASSERT_EQ(rtl::create_file("new.kmf", read_lines, rtl::O_TEXT), 0);
+    EXPECT_EQ(bytes_of("new.kmf"), stored_lines);
+    ASSERT_EQ(rtl::create_file("raw.kmf", read_lines, rtl::O_BINARY), 0);
+    EXPECT_EQ(bytes_of("raw.kmf"), read_lines);
+
+    write_bytes("outside", "kept");
+    fs::create_symlink("outside", "link.kmf");
+    fs::create_symlink("gone", "dangling.kmf");
+    fs::create_directory("dir.kmf");
+    struct {
+        const char* name;
+        int mode;
+        int error;
+    } const cases[] = {
+        // name, mode, errno
+        {"new.kmf", rtl::O_TEXT, EEXIST},  {"NEW.KMF", rtl::O_TEXT, EEXIST},
+        {"link.kmf", rtl::O_TEXT, EEXIST}, {"dangling.kmf", rtl::O_TEXT, EEXIST},
+        {"dir.kmf", rtl::O_TEXT, EEXIST},  {"nofolder/x.kmf", rtl::O_TEXT, ENOENT},
+        {"other.kmf", 0, EINVAL},
+    };
+    const std::vector<std::string> before = entries();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errno = 0;
+        EXPECT_EQ(rtl::create_file(c.name, "new", c.mode), -1);
+        EXPECT_EQ(errno, c.error);
+        EXPECT_EQ(entries(), before);
+        EXPECT_EQ(bytes_of("new.kmf"), stored_lines);
+        EXPECT_EQ(bytes_of("outside"), "kept");
+        EXPECT_FALSE(fs::exists("gone"));
+    }
+}
+
 // The pid of a process that has just ended.
 pid_t ended_process() {
     const pid_t child = ::fork();
