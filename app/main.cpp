@@ -274,6 +274,7 @@ int main(int argc, char** argv) {
             {[&state] { return state.get(consent_key).value_or(std::string()); },
              [&state](const std::string& token) { state.set(consent_key, token); }});
     }
+    if (settings.on_top) screen.keep_on_top(vk::dialog_keyboard);
     vk::app().type_into_focus = settings.type;
     use_access(screen, settings);
     // The keyboard window is made once its layout is chosen, which names its factor.

@@ -191,6 +191,19 @@ struct draft {
         return problem;
     }
 
+    // Returns what `row` now holds, as a message names it.
+    std::string held(const setting& row) const {
+        const auto* kind = std::get_if<switch_kind>(&row.kind);
+        if (kind && kind->follows && !given[static_cast<std::size_t>(&row - table)]) {
+            for (const setting& other : table) {
+                const auto* followed = std::get_if<switch_kind>(&other.kind);
+                if (followed && followed->member == kind->follows)
+                    return "follows " + std::string(other.name);
+            }
+        }
+        return "stays " + value_text(row, values);
+    }
+
     settings finished() {
         for (std::size_t i = 0; i < std::size(table); ++i) {
             const auto* kind = std::get_if<switch_kind>(&table[i].kind);
@@ -223,7 +236,7 @@ std::string read_line(std::string_view line, std::string& section, bool& section
     if (!row) return unknown_setting(section, name);
     const std::string problem = into.give(*row, value);
     if (problem.empty()) return {};
-    return std::string(name) + " " + problem + "; it stays " + value_text(*row, into.values);
+    return std::string(name) + " " + problem + "; it " + into.held(*row);
 }
 
 } // namespace

@@ -5,7 +5,8 @@ measurement, not a test; nothing runs it on its own):
     bench/gui/gui_bench.py BUILD [RUNS] [LABEL=PROGRAM ...]
 
 BUILD is a build folder (Release or RelWithDebInfo, with tests and benchmarks built: it needs
-app/vk, tests/gui/x11_helper, bench/gui/start_probe and bench/gui/qt_dialog). Further keyboard
+app/vk, tests/gui/x11_helper, bench/gui/start_probe, bench/gui/resize_probe and
+bench/gui/qt_dialog). Further keyboard
 programs, such as an older build, are measured beside it under their LABEL. Every run also
 starts a bare Qt 6 Widgets dialog of one label and one button (bench/gui/qt_dialog), the
 toolkit's own floor under any program of it. xvkbd and matchbox-keyboard are measured too when
@@ -19,7 +20,8 @@ to the keyboard window when the file list is closed at once (closing it opens DE
 Then, per keyboard program:
 key click to the first sound sample at a PulseAudio null sink's monitor (the first click of the
 run on its own), processor time per key click, "Copy Text" to another program's paste (xclip),
-and processor use while idle. Medians throughout.
+and processor use while idle. Last, how soon the keyboard window is drawn again after each
+step of a resize (bench/gui/resize_probe), with --zoom and without. Medians throughout.
 """
 
 import ctypes
@@ -219,6 +221,26 @@ def use_keyboard(d, recording, layout, clicks):
     return found
 
 
+def time_resizes(d, probe, steps=30):
+    """Returns {options: [ms]}: for each step of sizing the keyboard window from its own size
+    to one and a half times it and back, in `steps` steps each way, the time until the program
+    had drawn it at the new size."""
+    results = {}
+    for options in (["--zoom"], []):
+        d.start_keyboard(args=[*options, "DEFAULT.KMF"])
+        window = d.find_keyboard()
+        _, _, _, w, h = d.tree(window)[0]
+        result = subprocess.run([probe, window, str(w * 3 // 2), str(h * 3 // 2), str(steps)],
+                                env=d.env, capture_output=True, text=True, timeout=300)
+        if result.returncode != 0:
+            raise AssertionError("resize_probe: " + result.stderr)
+        results[" ".join(options) or "without --zoom"] = [
+            float(ms) for ms in result.stdout.strip().partition("=")[2].split(",")]
+        d.vk.terminate()
+        d.vk.wait()
+    return results
+
+
 def table(rows, columns):
     widths = [max(len(str(r[i])) for r in rows + [columns]) for i in range(len(columns))]
     for row in [columns] + rows:
@@ -279,6 +301,21 @@ def main():
             found = use_keyboard(d, recording, layout, clicks=max(10, runs))
             rows += [[label, what, "%.2f" % value] for what, value in found.items()]
         table(rows, ["program", "in use", "value"])
+
+    # Room for the keyboard at one and a half times its size.
+    with Desktop(keyboards[0][1], os.path.join(build, "tests", "gui", "x11_helper"), RESOURCES,
+                 screen="1920x1080") as d:
+        shutil.copy(os.path.join(RESOURCES, "DEFAULT.KMF"), d.layouts)
+        resizes = time_resizes(d, os.path.join(build, "bench", "gui", "resize_probe"))
+        print("Sizing the keyboard window to 1.5 times its size and back in 60 steps, each step "
+              "once the last was drawn:\n")
+        rows = []
+        for options, times in resizes.items():
+            median = statistics.median(times)
+            rows.append([options, "%.1f" % median, "%.1f" % statistics.quantiles(times, n=10)[-1],
+                         "%.1f" % max(times), "%.0f" % (1000 / median)])
+        table(rows, ["keyboard", "step to drawn (ms)", "90th percentile (ms)", "slowest (ms)",
+                     "redraws per second"])
 
 
 if __name__ == "__main__":

@@ -16,12 +16,10 @@
 // first mapped small and then placed and sized (as the keyboard window is) counts as drawn once
 // the program draws it there.
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h>
 
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/uio.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -36,67 +34,20 @@
 #include <memory>
 #include <string>
 
+#include "damage.hpp"
+
 extern char** environ;
 
 namespace {
+
+using probe::damage_notify;
+using probe::reply;
+using probe::watch_drawing;
 
 double now_ms() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-struct freed {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using reply = std::unique_ptr<T, freed>;
-
-xcb_extension_t damage_extension = {"DAMAGE", 0};
-
-// The DAMAGE extension's own requests and event, as its protocol lays them out.
-struct damage_query_version {
-    std::uint8_t major = 0, minor = 0;
-    std::uint16_t length = 0;
-    std::uint32_t client_major = 1, client_minor = 1;
-};
-struct damage_create {
-    std::uint8_t major = 0, minor = 1;
-    std::uint16_t length = 0;
-    std::uint32_t damage = 0, drawable = 0;
-    std::uint8_t level = 0; // every rectangle drawn, as it is drawn
-    std::uint8_t pad[3] = {};
-};
-struct damage_notify {
-    std::uint8_t response_type, level;
-    std::uint16_t sequence;
-    std::uint32_t drawable, damage, timestamp;
-    xcb_rectangle_t area, geometry;
-};
-
-// xcb needs two vector entries in front of a request's own for its header.
-unsigned send(xcb_connection_t* c, void* request, std::size_t size, std::uint8_t minor,
-              bool has_reply) {
-    iovec parts[3] = {{}, {}, {request, size}};
-    const xcb_protocol_request_t info{1, &damage_extension, minor,
-                                      has_reply ? std::uint8_t{0} : std::uint8_t{1}};
-    return xcb_send_request(c, has_reply ? 0 : XCB_REQUEST_CHECKED, parts + 2, &info);
-}
-
-// Returns the first event number of the DAMAGE extension once drawing on `root` is reported,
-// or -1 without the extension.
-int watch_drawing(xcb_connection_t* c, xcb_window_t root) {
-    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &damage_extension);
-    if (!ext || !ext->present) return -1;
-    damage_query_version version;
-    reply<void> answer(xcb_wait_for_reply(c, send(c, &version, sizeof version, 0, true), nullptr));
-    if (!answer) return -1;
-    damage_create create;
-    create.damage = xcb_generate_id(c);
-    create.drawable = root;
-    xcb_void_cookie_t made{send(c, &create, sizeof create, 1, false)};
-    if (reply<xcb_generic_error_t> error{xcb_request_check(c, made)}) return -1;
-    return ext->first_event;
 }
 
 struct shown_window {

@@ -30,6 +30,7 @@
 #include <utility>
 
 #include "platform/qt/accessible.hpp"
+#include "platform/qt/stacking.hpp"
 #include "platform/qt/typing.hpp"
 #include "platform/qt/widgets.hpp"
 #include "platform/rtl/cp1252.hpp"
@@ -110,6 +111,22 @@ double zoom_for(const QSize& size, const QSize& layout) {
     const double fill = std::min(double(size.width()) / std::max(1, layout.width()),
                                  double(size.height()) / std::max(1, layout.height()));
     return std::clamp(fill, smallest_zoom, largest_zoom);
+}
+
+// The style draws a radio button's circle at one size whatever the font; at `scale` it is
+// drawn as large as the rest of its window. A style sheet of its own would keep the button from
+// taking its window's font, so that is given with it.
+void scale_indicator(QRadioButton* radio, double scale) {
+    if (scale == 1) {
+        radio->setStyleSheet({});
+        radio->setFont({});
+        return;
+    }
+    const int size = static_cast<int>(std::lround(
+        QApplication::style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) * scale));
+    radio->setStyleSheet(
+        QStringLiteral("QRadioButton::indicator { width: %1px; height: %1px }").arg(size));
+    radio->setFont(radio->window()->font());
 }
 
 // Dialogs with a modal frame are marked as dialogs to the window manager; only a sizing frame
@@ -356,10 +373,7 @@ QWidget* screen::make_top_level(const window_record& record) {
     auto* window = new dialog_window;
     const HWND hwnd = record.hwnd;
     window->setWindowFlags(window_flags(record));
-    if (record.id == no_focus_template_) {
-        window->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
-    }
+    stack_as_wished(window, record);
     window->setFont(dialog_font(record));
     if (is_class(record, QLatin1StringView("BorDlg_Gray"))) {
         QPalette grey = window->palette();
@@ -381,6 +395,25 @@ QWidget* screen::make_top_level(const window_record& record) {
         zoom_ = std::clamp(starting_zoom_(), smallest_zoom, largest_zoom);
     if (access_) access_->adopt(window, record.id, has_close_box(record), window->on_close);
     return window;
+}
+
+// The focus and stacking asked for windows of a template are flags of the window (the "above"
+// state that a window manager honours).
+void screen::stack_as_wished(QWidget* window, const window_record& record) {
+    if (record.id == no_focus_template_) {
+        window->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    if (record.id == on_top_template_) window->setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
+// Where no window manager runs, the window is kept on top by the program itself.
+void screen::keep_stacked(QWidget* window, const window_record& record) {
+    if (record.id != on_top_template_ || window_manager_running()) return;
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    if (!stay_on_top_) stay_on_top_ = std::make_unique<stay_on_top>(x11->connection());
+    stay_on_top_->keep(window);
 }
 
 QWidget* screen::make_control(const window_record& record, QWidget* parent) {
@@ -484,6 +517,7 @@ void screen::shown(const window_record& record) {
     if (record.visible && shown->isWindow()) {
         shown->raise();
         if (!shown->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) shown->activateWindow();
+        keep_stacked(shown, record);
     }
 }
 
@@ -540,10 +574,12 @@ void screen::place_top_level(dialog_window* window, const window_record& record)
 
 // Draws the window's font and controls at its scale.
 void screen::rescale(dialog_window* window, const window_record& record) {
-    window->setFont(dialog_font(record, scale_of(record.hwnd)));
+    const double scale = scale_of(record.hwnd);
+    window->setFont(dialog_font(record, scale));
     for (HWND hwnd : all_windows())
         if (const window_record* control = find_record(hwnd); control->parent == record.hwnd)
             moved(*control);
+    for (auto* radio : window->findChildren<QRadioButton*>()) scale_indicator(radio, scale);
 }
 
 void screen::zoom_with_size(int template_id, std::function<double()> starting_factor) {

@@ -25,6 +25,7 @@
 namespace win::qt {
 
 class dialog_window;
+class stay_on_top;
 class typist;
 
 // Where typing into other programs keeps what it must remember from one run to the next (the
@@ -57,6 +58,10 @@ class screen final : public driver {
     // Windows made from dialog template `template_id` never take the input focus from here on:
     // neither when shown nor when clicked, so that typing goes on into the program that has it.
     void never_focus(int template_id) { no_focus_template_ = template_id; }
+
+    // Windows made from dialog template `template_id` stay above the windows of other programs
+    // from here on; this program's message boxes and dialogs still come above them.
+    void keep_on_top(int template_id) { on_top_template_ = template_id; }
 
     // Windows made from dialog template `template_id` draw everything in them larger or smaller
     // as the user sizes them, while every number the program reads or gives stays in its own
@@ -124,6 +129,8 @@ class screen final : public driver {
     void settle(HWND hwnd);
     QMargins frame_margins(const dialog_window* window);
     void input_given() { ++inputs_; }
+    void stack_as_wished(QWidget* window, const window_record& record);
+    void keep_stacked(QWidget* window, const window_record& record);
     int band_height(const window_record& record) const;
 
     std::unordered_map<std::uint32_t, QPointer<QWidget>> widgets_;
@@ -135,10 +142,12 @@ class screen final : public driver {
     std::uint64_t inputs_ = 0;
     bool quitting_ = false;
     int no_focus_template_ = -1; // none
+    int on_top_template_ = -1;   // none
     int zoom_template_ = -1;     // none
     std::function<double()> starting_zoom_;
     double zoom_ = 1;
-    std::unique_ptr<typist> typist_; // while typing into programs
+    std::unique_ptr<stay_on_top> stay_on_top_; // made when no window manager keeps windows on top
+    std::unique_ptr<typist> typist_;           // while typing into programs
     std::unique_ptr<access::methods> access_;
 };
 

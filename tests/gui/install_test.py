@@ -7,7 +7,6 @@ With --hardened the program must also be built as Debian hardens its packages.
 """
 
 import os
-import re
 import shutil
 import signal
 import struct
@@ -107,11 +106,32 @@ class Installed(unittest.TestCase):
         result = run(["appstreamcli", "validate", "--no-net", "--explain", metainfo])
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertNotRegex(result.stdout, r"^[EW]:", result.stdout)
-        with open(entry) as f:
-            fields = dict(re.findall(r"^(\w+)=(.*)$", f.read(), re.M))
+        groups = desktop_entry_groups(entry)
+        fields = groups["Desktop Entry"]
         self.assertEqual(fields["Exec"], "quillomar-vk")
         self.assertTrue(os.access(self.path("bin", fields["Exec"]), os.X_OK))
         self.assertEqual(fields["Icon"], "quillomar-vk")
+        self.assertEqual(fields["Actions"], "type-into-programs;")
+        action = groups["Desktop Action type-into-programs"]
+        self.assertEqual((action["Name"], action["Exec"]),
+                         ("Type into other programs", "quillomar-vk --type --zoom"))
+        page = run(["man", "-l", self.path("share", "man", "man1", "quillomar-vk.1.gz")],
+                   env=dict(os.environ, MANWIDTH="80")).stdout
+        self.assertIn("Type into other programs", page)
+        with open(metainfo) as f:
+            self.assertIn("Type into other programs", f.read())
+
+    def test_desktop_action_starts_the_keyboard_with_its_options(self):
+        action = desktop_entry_groups(self.path("share", "applications", "quillomar-vk.desktop"))[
+            "Desktop Action type-into-programs"]
+        program, *args = action["Exec"].split()
+        with Desktop(self.path("bin", program), HELPER, RESOURCES) as d:
+            d.env["XDG_DATA_HOME"] = os.path.join(d.root, "data")
+            d.start_keyboard(args=args)
+            d.find_window("Select Keyboard to Open..")
+            d.vk.send_signal(signal.SIGTERM)
+            wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
+            self.assertEqual(d.vk.returncode, 0, d.vk_errors())
 
     def test_icons_of_every_size(self):
         icons = self.path("share", "icons", "hicolor")
@@ -137,6 +157,19 @@ class Installed(unittest.TestCase):
             wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
             self.assertEqual(d.vk.returncode, 0, d.vk_errors())
             self.assertEqual(d.vk_errors(), "")
+
+
+def desktop_entry_groups(path):
+    """Returns the desktop entry file's groups: for each group's name, its keys and values."""
+    groups, group = {}, None
+    with open(path) as f:
+        for line in f.read().splitlines():
+            if line.startswith("[") and line.endswith("]"):
+                group = groups.setdefault(line[1:-1], {})
+            elif "=" in line and group is not None:
+                key, value = line.split("=", 1)
+                group[key] = value
+    return groups
 
 
 class Launcher(unittest.TestCase):

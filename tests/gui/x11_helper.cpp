@@ -18,12 +18,25 @@
 //   x11_helper record           prints, one a line, each key as the server got it and the client
 //                               it went to, each key grab and focus change a client asked for
 //                               and each client message sent, with the server's time and the
-//                               client's resource base, to see where a key went under load.
+//                               client's resource base, to see where a key went under load;
+//   x11_helper window X Y W H [override-redirect | below WINDOW]
+//                               maps a window of its own at X Y of size W H (one that bypasses
+//                               the window manager, as a menu does, or one stacked right below
+//                               WINDOW, when asked), prints its id once it is on screen and runs
+//                               until killed;
+//   x11_helper stacking         prints the windows on screen that lie on the root window, from
+//                               the bottom up, one a line, each followed by the windows inside
+//                               it (a window manager's frame holds the program's window);
+//   x11_helper press-keys       for each line of standard input, a keysym's name, presses and
+//                               releases that key through the X Test extension at once, and
+//                               prints "pressed" once the server has it (a key switch pressed
+//                               the moment a highlight shows, without a tool's start-up).
 // The manager and the recorder print "ready" once they are set up, and run until killed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
 
 #include <chrono>
@@ -255,6 +268,65 @@ int hold_focus(Display* display) {
     }
 }
 
+// `below` is the window to stack it under, or None.
+int show_window(Display* display, char** place, bool bypass, Window below) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = bypass;
+    attributes.background_pixel = 0x3060C0;
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = std::atoi(place[0]);
+    hints.y = std::atoi(place[1]);
+    hints.width = std::atoi(place[2]);
+    hints.height = std::atoi(place[3]);
+    const Window own = XCreateWindow(
+        display, DefaultRootWindow(display), hints.x, hints.y, static_cast<unsigned>(hints.width),
+        static_cast<unsigned>(hints.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+        CWOverrideRedirect | CWBackPixel, &attributes);
+    XSetWMNormalHints(display, own, &hints);
+    XStoreName(display, own, bypass ? "test menu" : "test window");
+    XSelectInput(display, own, StructureNotifyMask);
+    if (below != None) {
+        XWindowChanges changes{};
+        changes.sibling = below;
+        changes.stack_mode = Below;
+        XConfigureWindow(display, own, CWSibling | CWStackMode, &changes);
+    }
+    map_until_shown(display, own);
+    std::printf("0x%lx\n", own);
+    std::fflush(stdout);
+    for (XEvent event;;) XNextEvent(display, &event);
+}
+
+void print_inside(Display* display, Window window) {
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return;
+    for (unsigned int i = 0; i < count; ++i) {
+        std::printf(" 0x%lx", children[i]);
+        print_inside(display, children[i]);
+    }
+    if (children) XFree(children);
+}
+
+int print_stacking(Display* display) {
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 1;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes seen;
+        if (!XGetWindowAttributes(display, children[i], &seen) || seen.map_state != IsViewable)
+            continue;
+        std::printf("0x%lx", children[i]);
+        print_inside(display, children[i]);
+        std::printf("\n");
+    }
+    if (children) XFree(children);
+    XCloseDisplay(display);
+    return 0;
+}
+
 // What the recorder prints of the X protocol's bytes; an event in a request starts at byte 12.
 struct recording {
     Display* names; // a connection of its own: the recording one only delivers what it records
@@ -370,6 +442,25 @@ int record(Display* control) {
 
 } // namespace
 
+int press_keys(Display* display) {
+    char line[256];
+    while (std::fgets(line, sizeof line, stdin)) {
+        line[std::strcspn(line, "\r\n")] = '\0';
+        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(line));
+        if (code == 0) {
+            std::fprintf(stderr, "x11_helper: no key gives '%s'\n", line);
+            return 1;
+        }
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XSync(display, False);
+        std::puts("pressed");
+        std::fflush(stdout);
+    }
+    XCloseDisplay(display);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
@@ -388,9 +479,19 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "grab-free") == 0) return grab_free(display);
     if (argc == 2 && std::strcmp(argv[1], "framed") == 0) return framed(display);
     if (argc == 2 && std::strcmp(argv[1], "wm-done") == 0) return wm_done(display);
+    if (argc >= 6 && std::strcmp(argv[1], "window") == 0) {
+        if (argc == 6) return show_window(display, argv + 2, false, None);
+        if (argc == 7 && std::strcmp(argv[6], "override-redirect") == 0)
+            return show_window(display, argv + 2, true, None);
+        if (argc == 8 && std::strcmp(argv[6], "below") == 0)
+            return show_window(display, argv + 2, false, std::strtoul(argv[7], nullptr, 0));
+    }
+    if (argc == 2 && std::strcmp(argv[1], "stacking") == 0) return print_stacking(display);
     if (argc == 2 && std::strcmp(argv[1], "record") == 0) return record(display);
+    if (argc == 2 && std::strcmp(argv[1], "press-keys") == 0) return press_keys(display);
     std::fputs("usage: x11_helper close WINDOW | keep-clipboard | tree WINDOW | hold-focus | "
-               "grab-free | framed | wm-done | record\n",
+               "grab-free | framed | wm-done | record | "
+               "window X Y W H [override-redirect | below WINDOW] | stacking | press-keys\n",
                stderr);
     return 2;
 }
