@@ -1,12 +1,12 @@
 #include "vk/vk.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <string>
 
 #include "mox/charropp.hpp"
-#include "mox/mox.hpp"
 #include "mox/moxdialg.hpp"
 #include "platform/rtl/cp1252.hpp"
 #include "platform/rtl/rtl.hpp"
@@ -43,16 +43,19 @@ int WinMain(HINSTANCE hInst, HINSTANCE, const char* lpCmdLine, int) {
         mox::MoxDialog(dialog_file_choice);
         if (s.new_file) mox::MoxDialog(dialog_new_file);
     }
+    // A layout the command line names is the whole of what the user asked for: when it cannot
+    // be opened, the keyboard could not start.
+    const int not_opened = lpCmdLine && *lpCmdLine ? 1 : 0;
     s.handle = rtl::open(s.ini_file, O_RDONLY | rtl::O_TEXT);
     if (s.handle < 0) {
         MessageBox(HWND{}, "Unable to open file " + s.ini_file, "Error", MB_OK);
-        return 0;
+        return not_opened;
     }
     if (!holds_layout(s.handle)) {
         rtl::close(s.handle);
         s.handle = -1;
         MessageBox(HWND{}, "Not a key map file " + s.ini_file, "Error", MB_OK);
-        return 0;
+        return not_opened;
     }
     init();
     rtl::close(s.handle);
@@ -150,6 +153,22 @@ constexpr int name_field_capacity = 256;
 constexpr std::string_view key_map_extension = ".KMF";
 constexpr std::size_t stem_limit = 8;
 
+// A new key map file starts as a copy of this one.
+constexpr std::string_view layout_template = "DEFAULT.KMF";
+
+// Control characters: C0, DEL, and the five bytes Windows-1252 leaves undefined, which stand for
+// the C1 control characters of the same numbers.
+bool is_control(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F ||
+           byte == 0x90 || byte == 0x9D;
+}
+
+// A blank as the name field holds it: a space or a no-break space.
+bool is_blank(char c) {
+    return c == ' ' || c == '\xA0';
+}
+
 bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
     return text.size() >= end.size() &&
            std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
@@ -167,14 +186,18 @@ bool entry_exists(const std::string& name) {
     return rtl::access(name, 0) == 0;
 }
 
+// The refusal of a name that an entry of the layouts folder has.
+std::string taken(const std::string& name) {
+    return "The file " + name + " exists already: choose another name.";
+}
+
 // Returns why `name` cannot name a new key map file, or empty when it can: a DOS name of 1 to 8
 // characters and ".KMF", in the layouts folder, that no file has yet.
 std::string refusal_of(const std::string& name) {
     // The screen puts this byte where the user typed a character Windows-1252 cannot hold.
     if (name.find(rtl::cp1252_substitute) != std::string::npos)
         return "The name may only hold characters of the Windows-1252 character set.";
-    if (std::any_of(name.begin(), name.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+    if (std::any_of(name.begin(), name.end(), is_control))
         return "The name may not hold control characters.";
     if (name.find_first_of("/\\") != std::string::npos)
         return "The name may not hold \"/\" or \"\\\": the file goes into the layouts folder.";
@@ -187,8 +210,34 @@ std::string refusal_of(const std::string& name) {
         return "The name must have 1 to 8 characters before \".KMF\".";
     if (stem.find('.') != std::string_view::npos)
         return "The name may only hold the one dot before \"KMF\".";
-    if (entry_exists(name)) return "The file " + name + " exists already: choose another name.";
+    // Such a name would show in the list as ".KMF" alone.
+    if (std::all_of(stem.begin(), stem.end(), is_blank))
+        return "The name must have a character other than a blank before \".KMF\".";
+    if (entry_exists(name)) return taken(name);
     return {};
+}
+
+// Returns 0 with the whole file `name` in `bytes`, or -1 with errno set.
+int read_whole(std::string_view name, std::string& bytes) {
+    const int handle = rtl::open(name, O_RDONLY | rtl::O_BINARY);
+    if (handle < 0) return -1;
+    char piece[4096];
+    int got;
+    while ((got = rtl::read(handle, piece, sizeof piece)) > 0)
+        bytes.append(piece, static_cast<std::size_t>(got));
+    const int error = errno;
+    rtl::close(handle);
+    errno = error;
+    return got == 0 ? 0 : -1;
+}
+
+// Returns 0 after making `name` a new file holding a copy of the template, or -1 with errno set
+// and no file of that name left: EEXIST when an entry of that name appeared after the check
+// (created exclusively, the new file follows no link planted under its name).
+int create_layout(const std::string& name) {
+    std::string bytes;
+    if (read_whole(layout_template, bytes) != 0) return -1;
+    return rtl::create_file(name, bytes, rtl::O_BINARY);
 }
 
 } // namespace
@@ -198,12 +247,15 @@ int get_save_kek(std::int16_t id) {
     if (id != id_save) return 1;
     const HWND dialog = dialog_window(dialog_new_file);
     const std::string name = GetDlgItemText(dialog, id_new_name, name_field_capacity);
-    if (const std::string why = refusal_of(name); !why.empty()) {
+    std::string why = refusal_of(name);
+    if (why.empty() && s.after_name_check) s.after_name_check(name);
+    if (why.empty() && create_layout(name) != 0)
+        why = errno == EEXIST ? taken(name) : "Unable to create file " + name;
+    if (!why.empty()) {
         MessageBox(dialog, why, "Error", MB_OK | MB_ICONEXCLAMATION);
         return 1;
     }
     s.ini_file = name;
-    mox::copy("DEFAULT.KMF", s.ini_file);
     return 0;
 }
 

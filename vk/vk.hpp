@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -92,6 +93,10 @@ struct state {
 
     // Each key also goes to the program that has the input focus, as the key it is.
     bool type_into_focus = false;
+
+    // Called with the name typed into "New" once it has passed its check and before its file is
+    // made: where another program could act meanwhile (tests).
+    std::function<void(const std::string&)> after_name_check;
 };
 
 // Returns the run's one instance; tests assign a fresh `state{}` before each case.
@@ -180,7 +185,7 @@ void size_button(std::int16_t neww, std::int16_t newl);
 
 // Returns 0 when the keyboard has been closed, or after telling the user the chosen key map file
 // cannot be opened. A non-empty `lpCmdLine` names the key map file to open instead of asking for
-// one, as if it had been chosen from the list. `hPrevInstance` and `flags` are not used.
+// one, as if it had been chosen from the list; when that one cannot be opened, the result is 1. `hPrevInstance` and `flags` are not used.
 int WinMain(win::HINSTANCE hInst, win::HINSTANCE hPrevInstance, const char* lpCmdLine, int flags);
 
 // Returns 1 after building dialog `winid` (1, 2, 3), 0 for a dialog that needs no building.
@@ -198,8 +203,9 @@ int get_file_constr();
 // Returns 0 when the file choice dialog is done after command `id`, else 1.
 int get_file_kek(std::int16_t id);
 
-// Returns 0 when the new file dialog is done after command `id` (the new file copied from
-// "DEFAULT.KMF"), else 1.
+// Returns 0 when the new file dialog is done after command `id` (the new file made as a copy of
+// "DEFAULT.KMF"), else 1 after telling the user why the name was refused or the file could not
+// be made ("Unable to create file NAME"; no part of it is left).
 int get_save_kek(std::int16_t id);
 
 // Returns what `init` returns for the open file `handle`.

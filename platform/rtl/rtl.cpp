@@ -263,8 +263,11 @@ void remove_stale_temporaries(const std::string& folder, int dir) {
 // Fills the new file `fd` with `bytes`, gives it the permissions and (where the user may) the
 // owner of `like`, and flushes it to disk; false with errno set.
 bool fill(int fd, const struct stat& like, std::string_view bytes) {
-    // Keeping the owner only works for a privileged user; the permissions always do.
-    [[maybe_unused]] const int owner_kept = ::fchown(fd, like.st_uid, like.st_gid);
+    // Keeping the owner only works for a privileged user, keeping the group also for a member of
+    // it, who would otherwise leave a group-writable file that its owner may no longer write;
+    // the permissions always stay.
+    if (::fchown(fd, like.st_uid, like.st_gid) != 0) [[maybe_unused]]
+        const int group_kept = ::fchown(fd, static_cast<uid_t>(-1), like.st_gid);
     return write_all(fd, bytes.data(), bytes.size()) == static_cast<long>(bytes.size()) &&
            ::fchmod(fd, like.st_mode & 07777) == 0 && ::fsync(fd) == 0;
 }
@@ -488,6 +491,21 @@ int replace_file(std::string_view name, std::string_view data, int mode) {
     ::fsync(dir);
     ::close(dir);
     return 0;
+}
+
+int create_file(std::string_view name, std::string_view data, int mode) {
+    if (mode != O_TEXT && mode != O_BINARY) {
+        errno = EINVAL;
+        return -1;
+    }
+    const std::string path = host_path(name);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    const std::string stored = mode == O_TEXT ? stored_text(data) : std::string(data);
+    const bool whole =
+        write_all(fd, stored.data(), stored.size()) == static_cast<long>(stored.size()) &&
+        ::fsync(fd) == 0;
+    return kept_or_removed(AT_FDCWD, fd, path, whole).empty() ? -1 : 0;
 }
 
 int findfirst(std::string_view pattern, ffblk* block, int attrib) {

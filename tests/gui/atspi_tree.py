@@ -1,15 +1,23 @@
 #!/usr/bin/python3
 """Prints, as a screen reader finds it through AT-SPI, the tree of accessible objects of the
-program whose process id is given: one JSON list of {"depth", "role", "name", "text", "extents"}
-in tree order (depth 0 is the program itself; "text" only for objects with a text, "extents",
-[x, y, width, height] on the screen, only for those with a place). Prints an empty
-list while the program is not (yet) known to the accessibility registry.
+program whose process id is given: one JSON list of {"depth", "role", "name", "states", "text",
+"extents"} in tree order (depth 0 is the program itself; "states" the words of STATES the object
+is in; "text" only for objects with a text, "extents", [x, y, width, height] on the screen, only
+for those with a place). Prints an empty list while the program is not (yet) known to the
+accessibility registry.
 
 "role" is a word of ROLES, chosen by the role's value: the names the library gives roles differ
 between its releases (a push button is "push button" to at-spi2-core 2.46, "button" to 2.56).
-A role not in ROLES is given as "other: " and the library's name.
+A role not in ROLES is given as "other: " and the library's name. States, too, are chosen by
+their values.
 
     atspi_tree.py PID
+    atspi_tree.py --events
+
+With --events it prints "ready" once it listens, then one JSON line {"pid", "type", "name",
+"value"} for each change of state of any program's object ("type" as AT-SPI names the event,
+"object:state-changed:checked"; "value" 1 for a state entered, 0 for one left), until stopped.
+A program started after "ready" is told from its start that someone listens.
 
 Needs the session bus of the program's desktop in DBUS_SESSION_BUS_ADDRESS and Debian's
 gir1.2-atspi-2.0 with python3-gi, which serve the system's own interpreter.
@@ -25,13 +33,25 @@ from gi.repository import Atspi  # noqa: E402
 
 
 ROLES = {
+    Atspi.Role.ALERT: "alert",
     Atspi.Role.DIALOG: "dialog",
     Atspi.Role.FILLER: "filler",
     Atspi.Role.FRAME: "frame",
+    Atspi.Role.IMAGE: "image",
+    Atspi.Role.LABEL: "label",
     Atspi.Role.LIST: "list",
+    Atspi.Role.LIST_ITEM: "list item",
+    Atspi.Role.PANEL: "panel",
     Atspi.Role.PUSH_BUTTON: "push button",
     Atspi.Role.RADIO_BUTTON: "radio button",
     Atspi.Role.TEXT: "text",
+}
+
+STATES = {
+    Atspi.StateType.CHECKABLE: "checkable",
+    Atspi.StateType.CHECKED: "checked",
+    Atspi.StateType.PRESSED: "pressed",
+    Atspi.StateType.SHOWING: "showing",
 }
 
 
@@ -41,7 +61,9 @@ def role_of(node):
 
 
 def walk(node, depth, out):
-    entry = {"depth": depth, "role": role_of(node), "name": node.get_name() or ""}
+    states = node.get_state_set()
+    entry = {"depth": depth, "role": role_of(node), "name": node.get_name() or "",
+             "states": sorted(word for state, word in STATES.items() if states.contains(state))}
     text = node.get_text_iface()
     if text is not None:
         entry["text"] = Atspi.Text.get_text(text, 0, Atspi.Text.get_character_count(text))
@@ -56,7 +78,24 @@ def walk(node, depth, out):
             walk(child, depth + 1, out)
 
 
+def listen():
+    def changed(event):
+        source = event.source
+        # The name as it is now: the library keeps the one it read first, and hears of no
+        # change it did not ask to be told of.
+        source.clear_cache()
+        print(json.dumps({"pid": source.get_process_id(), "type": event.type,
+                          "name": source.get_name() or "", "value": event.detail1}), flush=True)
+
+    listener = Atspi.EventListener.new(changed)
+    listener.register("object:state-changed")
+    print("ready", flush=True)
+    Atspi.event_main()
+
+
 def main():
+    if sys.argv[1] == "--events":
+        return listen()
     pid = int(sys.argv[1])
     desktop = Atspi.get_desktop(0)
     out = []

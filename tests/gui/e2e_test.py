@@ -5,7 +5,7 @@ read back with xclip as another program would. One scenario per run:
     e2e_test.py PROGRAM HELPER RESOURCES SCENARIO
 
 Scenarios: typing, window-manager, clipboard-manager, sound, no-display, plain-server,
-screen-reader, layout-argument, huge-window, type-into-focus, type-into-focus-window-manager,
+screen-reader, accessible-places, layout-argument, huge-window, type-into-focus, type-into-focus-window-manager,
 type-into-focus-server-changes.
 """
 
@@ -235,8 +235,9 @@ SYSTEM_PYTHON = "/usr/bin/python3"
 ATSPI_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
 
 
-class ScreenReader(KeyboardRun):
-    """What a screen reader finds through AT-SPI, on a session bus of the desktop's own."""
+class AccessibleRun(KeyboardRun):
+    """A run read as a screen reader reads it, through AT-SPI, on a session bus of the desktop's
+    own."""
     desktop_options = dict(screen_reader=True)
 
     def accessible_tree(self):
@@ -258,6 +259,87 @@ class ScreenReader(KeyboardRun):
     @staticmethod
     def windows(tree):
         return {(o["role"], o["name"]) for o in tree if o["depth"] == 1}
+
+    def find(self, tree, role, name):
+        found = [o for o in tree if o["role"] == role and o["name"] == name]
+        self.assertEqual(len(found), 1, "%s %r in %s" % (role, name, tree))
+        return found[0]
+
+
+class ScreenReader(AccessibleRun):
+    """What a screen reader finds."""
+
+    def listen_for_state_changes(self):
+        """Starts listening to every program's changes of state; returns a queue of them, one
+        dict each, as atspi_tree.py --events prints them."""
+        listener = self.desktop.spawn([SYSTEM_PYTHON, ATSPI_TREE, "--events"],
+                                      stdout=subprocess.PIPE, text=True)
+        changes = queue.Queue()
+        threading.Thread(target=lambda: [changes.put(line) for line in listener.stdout],
+                         daemon=True).start()
+        try:
+            self.assertEqual(changes.get(timeout=60).strip(), "ready")
+        except queue.Empty:
+            raise AssertionError("the listener did not start")
+        return changes
+
+    def told(self, changes, kind, expected):
+        """Waits until the keyboard has told each change of state `kind` ("checked") in
+        `expected`, a set of (object's name, 1 or 0), passing over every other change."""
+        seen = []
+        end = time.monotonic() + 30
+        while not expected <= set(seen):
+            try:
+                change = json.loads(changes.get(timeout=max(0, end - time.monotonic())))
+            except queue.Empty:
+                raise AssertionError("told %s, not all of %s" % (seen, expected))
+            if (change["pid"], change["type"]) == (self.desktop.vk.pid,
+                                                   "object:state-changed:" + kind):
+                seen.append((change["name"], change["value"]))
+
+    def test_latched_keys_are_held_the_shift_keys_named_apart_and_the_boxes_picture_named(self):
+        d = self.desktop
+        changes = self.listen_for_state_changes()
+        d.start_keyboard(args=["DEFAULT.KMF"])
+        window = d.find_keyboard()
+
+        def keys(tree):
+            return {o["name"]: o for o in tree if o["role"] == "push button"}
+
+        def held(tree):
+            return {name for name, o in keys(tree).items()
+                    if {"checked", "pressed"} <= set(o["states"])}
+
+        tree = self.tree_with("the keyboard in the accessible tree",
+                              lambda t: "Left Shift" in keys(t))
+        self.assertIn("Right Shift", keys(tree))
+        self.assertNotIn("Shift", keys(tree))
+        self.assertEqual(self.find(tree, "text", "Composed text")["text"],
+                         "Click on 'Copy Text' to send text to clipboard.")
+        self.assertEqual(held(tree), set())
+        # clicked, the keys held then, the changes told (name, value); the Caps Lock caption
+        # shows an "x" while either latch is on, and pads itself with blanks after
+        steps = [("[lshift]", {"Left Shift", "Right Shift"},
+                  {("Left Shift", 1), ("Right Shift", 1)}),
+                 ("[rshift]", set(), {("Left Shift", 0), ("Right Shift", 0)}),
+                 ("[capsl]", {"Caps Lock x"}, {("Caps Lock x", 1)}),
+                 ("[capsl]", set(), {("Caps Lock", 0)})]
+        for step, (section, holds, changed) in enumerate(steps):
+            with self.subTest(step=step, click=section):
+                self.type_keys(window, section)
+                tree = self.tree_with("%s held" % sorted(holds), lambda t: held(t) == holds)
+                self.told(changes, "checked", changed)
+        self.assertIn("Caps Lock", keys(tree), "a caption's blanks are no part of its name")
+
+        d.close_box(window)
+        tree = self.tree_with("the save question in the accessible tree",
+                              lambda t: ("alert", "Save") in self.windows(t))
+        self.find(tree, "image", "Question")
+        self.find(tree, "label", "Save new button configuration?")
+        self.assertNotIn(("label", ""), {(o["role"], o["name"]) for o in tree})
+        d.key("Escape")
+        wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
+        self.assertEqual(d.vk_errors(), "")
 
     def test_controls_are_named_with_their_roles_and_the_text_is_read_as_typed(self):
         d = self.desktop
@@ -283,6 +365,75 @@ class ScreenReader(KeyboardRun):
         self.tree_with("the typed text in the accessible tree", lambda t: any(
             o["role"] == "text" and o.get("text") == "ab£" for o in t))
         self.assertEqual(d.answer_save(window, save=False), 0, d.vk_errors())
+
+
+class AccessiblePlaces(AccessibleRun):
+    """Where a screen reader is told each control is is where it is drawn: a tool that clicks
+    there hits it."""
+    scale = 1
+
+    def client_rect(self, window):
+        info = self.desktop.run(["xwininfo", "-id", window]).stdout
+        size = dict(re.findall(r"(Width|Height):\s+(\d+)", info))
+        return [*self.desktop.client_origin(window), int(size["Width"]), int(size["Height"])]
+
+    def assert_drawn_at(self, found, drawn):
+        """`found`'s extents are `drawn` (x, y, width, height) to within 2 pixels."""
+        self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(found["extents"], drawn)),
+                        "%r is said to be at %s, drawn at %s" % (
+                            found["name"], found["extents"], drawn))
+
+    def click_on(self, found):
+        x, y, width, height = found["extents"]
+        self.desktop.click(x + width // 2, y + height // 2)
+
+    def test_clicks_where_the_controls_are_said_to_be_hit_them(self):
+        d = self.desktop
+        d.start_keyboard(env={"QT_SCALE_FACTOR": str(self.scale)})
+        title = "Select Keyboard to Open.."
+        tree = self.tree_with("the file choice's entry in the accessible tree", lambda t: any(
+            (o["role"], o["name"]) == ("list item", "DEFAULT.KMF") for o in t))
+        self.assert_drawn_at(self.find(tree, "dialog", title),
+                             self.client_rect(d.find_window(title)))
+        self.click_on(self.find(tree, "list item", "DEFAULT.KMF"))
+        self.click_on(self.find(tree, "push button", "Open"))
+
+        window = d.find_keyboard()
+        tree = self.tree_with("the keyboard in the accessible tree",
+                              lambda t: any(o["name"] == "Left Shift" for o in t))
+        x, y = d.client_origin(window)
+        for section, name in (("[a]", "A"), ("[lshift]", "Left Shift"), ("[space]", "Space Bar"),
+                              ("[textarea]", "Composed text")):
+            key = self.layout[section]
+            self.assert_drawn_at(self.find(tree, "text" if section == "[textarea]" else
+                                           "push button", name),
+                                 [x + int(key["x"]) * self.scale, y + int(key["y"]) * self.scale,
+                                  int(key["w"]) * self.scale, int(key["h"]) * self.scale])
+        for name in ("Left Shift", "A", "Space Bar", "B"):
+            self.click_on(self.find(tree, "push button", name))
+        self.tree_with("the text typed by the places told", lambda t: any(
+            o["role"] == "text" and o.get("text") == "A b" for o in t))
+
+        d.close_box(window)
+        tree = self.tree_with("the save question in the accessible tree",
+                              lambda t: ("alert", "Save") in self.windows(t))
+        self.assert_drawn_at(self.find(tree, "alert", "Save"),
+                             self.client_rect(d.find_window("Save")))
+        self.click_on(self.find(tree, "push button", "No"))
+        wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
+        self.assertEqual(d.vk_errors(), "")
+
+
+class AccessiblePlacesUnderIcewm(AccessiblePlaces):
+    # icewm tells Qt nothing of where it puts a message box: Qt's own idea was 19 px below.
+    desktop_options = dict(screen_reader=True, window_manager="icewm")
+
+
+class AccessiblePlacesAtScale2(AccessiblePlaces):
+    # Qt's own places are in its pixels, half the screen's here. The screen holds the keyboard
+    # at twice its size, so that it is not drawn smaller to fit.
+    desktop_options = dict(screen_reader=True, screen="1920x1080")
+    scale = 2
 
 
 class NoDisplay(unittest.TestCase):
@@ -535,11 +686,15 @@ if __name__ == "__main__":
     scenario = {"typing": Typing, "window-manager": WindowManager,
                 "clipboard-manager": ClipboardManager, "sound": Sound,
                 "no-display": NoDisplay, "plain-server": PlainServer,
-                "screen-reader": ScreenReader, "layout-argument": LayoutArgument,
+                "screen-reader": ScreenReader,
+                "accessible-places": (AccessiblePlacesUnderIcewm, AccessiblePlacesAtScale2),
+                "layout-argument": LayoutArgument,
                 "huge-window": HugeWindow,
                 "type-into-focus": TypeIntoFocus,
                 "type-into-focus-window-manager": TypeIntoFocusWithWindowManager,
                 "type-into-focus-server-changes": TypeIntoFocusAsTheServerChanges}[sys.argv[4]]
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(scenario)
+    suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
+                               for case in (scenario if isinstance(scenario, tuple) else
+                                            (scenario,)))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -790,12 +790,26 @@ TEST_F(QtDriver, EachControlIsDescribedWithItsRoleAndAName) {
         CreateWindow("BorBtn", "", WS_CHILD | WS_VISIBLE, 200, 10, 0, 0, dialog, arrow, instance);
     CreateWindow("LISTBOX", "Key map files", WS_CHILD | WS_VISIBLE, 200, 60, 60, 60, dialog,
                  list_id, instance);
+    // A caption padded with blanks, and two keys of one caption told apart.
+    constexpr int caps_id = 53, left_id = 68, right_id = 26;
+    CreateWindow("BUTTON", "Caps Lock  ", WS_CHILD | WS_VISIBLE, 10, 100, 80, 40, dialog, caps_id,
+                 instance);
+    for (int id : {left_id, right_id})
+        CreateWindow("BUTTON", "Shift", WS_CHILD | WS_VISIBLE, 100, 100, 80, 40, dialog, id,
+                     instance);
+    SetAccessibleName(GetDlgItem(dialog, left_id), "Left Shift");
+    SetAccessibleName(GetDlgItem(dialog, right_id), "Right Shift");
+    SetAccessibleName(GetDlgItem(dialog, text_id), "Composed text");
     struct {
         int id;
         QAccessible::Role role;
         const char* name;
     } cases[] = {
         {push_id, QAccessible::Button, "7  &"},
+        {caps_id, QAccessible::Button, "Caps Lock"},
+        {left_id, QAccessible::Button, "Left Shift"},
+        {right_id, QAccessible::Button, "Right Shift"},
+        {text_id, QAccessible::EditableText, "Composed text"},
         {radio_a, QAccessible::RadioButton, "Position"},
         {radio_b, QAccessible::RadioButton, "Size"},
         {30, QAccessible::Button, "Right"},
@@ -813,6 +827,7 @@ TEST_F(QtDriver, EachControlIsDescribedWithItsRoleAndAName) {
     }
     EXPECT_EQ(description_of(window()).role, QAccessible::Window);
     EXPECT_EQ(description_of(window()).name, utf8("Café £"));
+    EXPECT_EQ(control<QPushButton>(left_id)->text(), utf8("Shift")) << "as shown";
 
     // The text area is read as a text, and its text follows what the program shows.
     SetDlgItemText(dialog, text_id, "ab\xA3");
@@ -836,20 +851,106 @@ TEST_F(QtDriver, RadioButtonsAreCheckedOnlyByTheWindowSystemAlsoWhenAllAreClear)
     EXPECT_TRUE(about->state().checkable);
 }
 
-TEST_F(QtDriver, MessageBoxIsAnAlertWithNamedButtons) {
-    bool looked = false;
-    answer_next_box([&](QMessageBox* box) {
-        looked = true;
-        EXPECT_EQ(description_of(box).role, QAccessible::AlertMessage);
-        std::vector<std::string> names;
-        for (QAbstractButton* button : box->buttons())
-            names.push_back(description_of(button).name.toStdString());
-        std::ranges::sort(names);
-        EXPECT_EQ(names, (std::vector<std::string>{"No", "Yes"}));
-        QTest::keyClick(box, Qt::Key_Escape);
-    });
-    MessageBox(dialog, "Save?", "Save", MB_YESNO | MB_ICONQUESTION);
-    EXPECT_TRUE(looked);
+// A push button the program holds down (a latched key) is checked and pressed, and looks as
+// before.
+TEST_F(QtDriver, HeldPushButtonIsCheckedAndPressed) {
+    const HWND key = GetDlgItem(dialog, push_id);
+    QAccessibleInterface* about =
+        QAccessible::queryAccessibleInterface(control<QPushButton>(push_id));
+    EXPECT_FALSE(about->state().checked);
+    EXPECT_FALSE(about->state().pressed);
+    for (LRESULT held : {BST_CHECKED, BST_UNCHECKED}) {
+        SCOPED_TRACE(held);
+        SendMessage(key, BM_SETCHECK, static_cast<WPARAM>(held), 0);
+        EXPECT_EQ(about->state().checked, held == BST_CHECKED);
+        EXPECT_EQ(about->state().pressed, held == BST_CHECKED);
+        EXPECT_FALSE(control<QPushButton>(push_id)->isDown());
+        EXPECT_FALSE(control<QPushButton>(push_id)->isChecked());
+    }
+}
+
+// What a message box holds, as (role, name) of each child of its description and theirs.
+std::vector<std::pair<QAccessible::Role, std::string>> contents_of(QAccessibleInterface* about) {
+    std::vector<std::pair<QAccessible::Role, std::string>> found;
+    for (int i = 0; i < about->childCount(); ++i) {
+        QAccessibleInterface* child = about->child(i);
+        found.emplace_back(child->role(), child->text(QAccessible::Name).toStdString());
+        for (const auto& inner : contents_of(child)) found.push_back(inner);
+    }
+    return found;
+}
+
+// The box is an alert; its picture is named by what it means, and a box without a picture has
+// no empty label instead.
+TEST_F(QtDriver, MessageBoxIsAnAlertWithNamedButtonsAndPicture) {
+    using contents = std::vector<std::pair<QAccessible::Role, std::string>>;
+    const struct {
+        UINT style;
+        contents holds; // in order
+    } cases[] = {
+        {MB_YESNO | MB_ICONQUESTION,
+         {{QAccessible::Graphic, "Question"},
+          {QAccessible::StaticText, "Save?"},
+          {QAccessible::Grouping, ""},
+          {QAccessible::Button, "Yes"},
+          {QAccessible::Button, "No"}}},
+        {MB_OK | MB_ICONHAND,
+         {{QAccessible::Graphic, "Error"},
+          {QAccessible::StaticText, "Save?"},
+          {QAccessible::Grouping, ""},
+          {QAccessible::Button, "OK"}}},
+        {MB_OK,
+         {{QAccessible::StaticText, "Save?"},
+          {QAccessible::Grouping, ""},
+          {QAccessible::Button, "OK"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        bool looked = false;
+        answer_next_box([&](QMessageBox* box) {
+            looked = true;
+            QAccessibleInterface* about = QAccessible::queryAccessibleInterface(box);
+            EXPECT_EQ(about->role(), QAccessible::AlertMessage);
+            EXPECT_EQ(about->text(QAccessible::Name), utf8("Save"));
+            EXPECT_EQ(contents_of(about), c.holds);
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        MessageBox(dialog, "Save?", "Save", c.style);
+        EXPECT_TRUE(looked);
+    }
+}
+
+// Every place assistive technology is told is in screen pixels, also where Qt's scale factor
+// makes its own pixels larger than the screen's.
+TEST_F(QtDriver, AccessiblePlacesAreInScreenPixels) {
+    const double ratio = window()->devicePixelRatio();
+    const auto in_pixels = [ratio](const QWidget* w, const QRect& r) {
+        const QPointF corner = QPointF(w->mapToGlobal(r.topLeft())) * ratio;
+        return QRect(corner.toPoint(), (QSizeF(r.size()) * ratio).toSize());
+    };
+    std::vector<QWidget*> shown{window()};
+    for (int id : {push_id, radio_a, text_id, label_id, edit_id})
+        shown.push_back(control<QWidget>(id));
+    for (const QWidget* w : shown) {
+        SCOPED_TRACE(w->metaObject()->className());
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(const_cast<QWidget*>(w))->rect(),
+                  in_pixels(w, w->rect()));
+    }
+
+    const HWND list_box = CreateWindow("LISTBOX", "Key map files", WS_CHILD | WS_VISIBLE, 200, 60,
+                                       60, 60, dialog, list_id, instance);
+    SendMessage(list_box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("DEFAULT.KMF"));
+    auto* list = control<QListWidget>(list_id);
+    QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(list)->child(0);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->text(QAccessible::Name), utf8("DEFAULT.KMF"));
+    EXPECT_EQ(entry->rect(), in_pixels(list->viewport(), list->visualItemRect(list->item(0))));
+
+    SetDlgItemText(dialog, text_id, "ab");
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(control<QWidget>(text_id));
+    const QRect b = text->textInterface()->characterRect(1);
+    EXPECT_TRUE(text->rect().contains(b));
+    EXPECT_EQ(text->textInterface()->offsetAtPoint(b.center()), 1);
 }
 
 // Keys made in identifier order, which is not their order on screen.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -463,6 +465,73 @@ TEST_F(RtlTest, ReplaceFileRefusesWhatItMayNotReplace) {
         EXPECT_EQ(bytes_of("ok.kmf"), "kept");
         EXPECT_FALSE(fs::exists("missing.kmf"));
     }
+}
+
+// A new file is made only where no entry of its name is, not through a link, not beside a
+// name in other letters; what it holds is stored as its mode stores it.
+TEST_F(RtlTest, CreateFileMakesOnlyNewFiles) {
+    ASSERT_EQ(rtl::create_file("new.kmf", read_lines, rtl::O_TEXT), 0);
+    EXPECT_EQ(bytes_of("new.kmf"), stored_lines);
+    ASSERT_EQ(rtl::create_file("raw.kmf", read_lines, rtl::O_BINARY), 0);
+    EXPECT_EQ(bytes_of("raw.kmf"), read_lines);
+
+    write_bytes("outside", "kept");
+    fs::create_symlink("outside", "link.kmf");
+    fs::create_symlink("gone", "dangling.kmf");
+    fs::create_directory("dir.kmf");
+    struct {
+        const char* name;
+        int mode;
+        int error;
+    } const cases[] = {
+        // name, mode, errno
+        {"new.kmf", rtl::O_TEXT, EEXIST},  {"NEW.KMF", rtl::O_TEXT, EEXIST},
+        {"link.kmf", rtl::O_TEXT, EEXIST}, {"dangling.kmf", rtl::O_TEXT, EEXIST},
+        {"dir.kmf", rtl::O_TEXT, EEXIST},  {"nofolder/x.kmf", rtl::O_TEXT, ENOENT},
+        {"other.kmf", 0, EINVAL},
+    };
+    const std::vector<std::string> before = entries();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errno = 0;
+        EXPECT_EQ(rtl::create_file(c.name, "new", c.mode), -1);
+        EXPECT_EQ(errno, c.error);
+        EXPECT_EQ(entries(), before);
+        EXPECT_EQ(bytes_of("new.kmf"), stored_lines);
+        EXPECT_EQ(bytes_of("outside"), "kept");
+        EXPECT_FALSE(fs::exists("gone"));
+    }
+}
+
+// A member of a file's group who saves it keeps the group, so that its owner may still write it;
+// only a privileged user also keeps the owner.
+TEST_F(RtlTest, ReplaceFileByAGroupMemberKeepsTheGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as two other users needs root";
+    constexpr uid_t owner = 64101, member = 64102;
+    constexpr gid_t group = 64150, members_own_group = 64160;
+    write_bytes("shared.kmf", "old");
+    ASSERT_EQ(::chown("shared.kmf", owner, group), 0);
+    ASSERT_EQ(::chmod("shared.kmf", 0664), 0);
+    ASSERT_EQ(::chmod(".", 0777), 0); // the new contents are made beside the file
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t groups[] = {group};
+        if (::setgroups(1, groups) != 0 ||
+            ::setresgid(members_own_group, members_own_group, members_own_group) != 0 ||
+            ::setresuid(member, member, member) != 0)
+            ::_exit(255);
+        ::_exit(rtl::replace_file("shared.kmf", "new", rtl::O_BINARY) == 0 ? 0 : errno);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << std::strerror(WEXITSTATUS(status));
+    struct stat st = {};
+    ASSERT_EQ(::stat("shared.kmf", &st), 0);
+    EXPECT_EQ(bytes_of("shared.kmf"), "new");
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_uid, member);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
 }
 
 // The pid of a process that has just ended.

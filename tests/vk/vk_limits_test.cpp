@@ -2,6 +2,13 @@
 // file, the places and sizes a layout gives, and files that are no layout at all.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <vector>
@@ -56,6 +63,7 @@ TEST_F(Names, a_name_that_is_no_plain_new_file_name_is_refused_and_another_can_b
     const std::string length = "The name must have 1 to 8 characters before \".KMF\".";
     const std::string extension = "The name must end in \".KMF\".";
     const std::string folders = "\".\" and \"..\" name folders, not files.";
+    const std::string blank = "The name must have a character other than a blank before \".KMF\".";
     const struct {
         std::string name;
         std::string message;
@@ -76,6 +84,11 @@ TEST_F(Names, a_name_that_is_no_plain_new_file_name_is_refused_and_another_can_b
         {std::string("A\0B.KMF", 7), control},
         {"A\tB.KMF", control},
         {"A\x7F.KMF", control},
+        {"A\x81.KMF", control}, // bytes Windows-1252 leaves to the C1 control characters
+        {"\x9D.KMF", control},
+        {" .KMF", blank},
+        {"\xA0\xA0.KMF", blank}, // no-break spaces
+        {" \xA0      .KMF", blank},
         {"A\x1A.KMF", "The name may only hold characters of the Windows-1252 character set."},
         {"NINECHARS.KMF", length},
         {"ABCDEFGHIJKL.KMF", length},
@@ -117,6 +130,93 @@ TEST_F(Names, a_name_that_is_no_plain_new_file_name_is_refused_and_another_can_b
     auto expected = before;
     expected["layouts/NEW.KMF"] = bytes_of(default_layout());
     EXPECT_EQ(tree_of(folder()), expected);
+}
+
+// An entry that appears under the chosen name after its check, as another program could make
+// it, is refused as existing; nothing is written through a link, and the user chooses again.
+TEST_F(Names, an_entry_made_after_the_check_is_refused_as_existing) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> plant;
+    } cases[] = {
+        {"a link to a file outside the layouts folder",
+         [](const fs::path& at) { fs::create_symlink("../OUTSIDE.KMF", at); }},
+        {"a link that leads nowhere", [](const fs::path& at) { fs::create_symlink("GONE", at); }},
+        {"another program's file", [](const fs::path& at) { write_bytes(at, "theirs"); }},
+        {"the name in other letters",
+         [](const fs::path& at) { write_bytes(at.parent_path() / "race.kmf", "theirs"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_run();
+        vk::app().after_name_check = [this, &c](const std::string& name) {
+            if (name == "RACE.KMF") c.plant(layouts() / name);
+        };
+        const auto before = tree_of(folder());
+        user()
+            .click(vk::dialog_file_choice, vk::id_new)
+            .type(vk::dialog_new_file, vk::id_new_name, "RACE.KMF")
+            .click(vk::dialog_new_file, vk::id_save)
+            .answer(win::IDOK)
+            .then([this, &before](win::memory::screen& s) {
+                ASSERT_EQ(s.message_boxes.size(), 1u);
+                EXPECT_EQ(s.message_boxes[0].text,
+                          "The file RACE.KMF exists already: choose another name.");
+                EXPECT_EQ(s.message_boxes[0].caption, "Error");
+                EXPECT_TRUE(s.visible(vk::dialog_new_file, 0));
+                auto others = tree_of(folder());
+                others.erase("layouts/RACE.KMF");
+                others.erase("layouts/race.kmf");
+                EXPECT_EQ(others, before) << "nothing else changed";
+                EXPECT_EQ(bytes_of(folder() / "OUTSIDE.KMF"), "outside");
+            })
+            .type(vk::dialog_new_file, vk::id_new_name, "OTHER.KMF")
+            .click(vk::dialog_new_file, vk::id_save);
+        close_keyboard(win::IDNO);
+        run();
+        EXPECT_EQ(vk::app().ini_file, "OTHER.KMF");
+        EXPECT_EQ(bytes_of(layouts() / "OTHER.KMF"), bytes_of(default_layout()));
+        for (const char* planted : {"RACE.KMF", "race.kmf", "OTHER.KMF"})
+            fs::remove(layouts() / planted);
+    }
+}
+
+// "New" on a full disk: the copy that cannot be written whole is removed, the user is told,
+// and may choose again once there is room.
+TEST_F(Names, a_new_file_that_cannot_be_written_whole_is_removed) {
+    // A file system of its own, private to this test's process, small enough to fill.
+    const fs::path full = layouts() / "full";
+    fs::create_directory(full);
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+    fs::current_path(full);
+    fs::copy_file(layouts() / "DEFAULT.KMF", full / "DEFAULT.KMF");
+    {
+        std::ofstream filler(full / "FILLER", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size())) filler.flush();
+    }
+    user()
+        .click(vk::dialog_file_choice, vk::id_new)
+        .type(vk::dialog_new_file, vk::id_new_name, "NEW.KMF")
+        .click(vk::dialog_new_file, vk::id_save)
+        .answer(win::IDOK)
+        .then([&full](win::memory::screen& s) {
+            ASSERT_EQ(s.message_boxes.size(), 1u);
+            EXPECT_EQ(s.message_boxes[0].text, "Unable to create file NEW.KMF");
+            EXPECT_EQ(s.message_boxes[0].caption, "Error");
+            EXPECT_TRUE(s.visible(vk::dialog_new_file, 0));
+            EXPECT_FALSE(fs::exists(full / "NEW.KMF"));
+            fs::remove(full / "FILLER");
+        })
+        .click(vk::dialog_new_file, vk::id_save);
+    close_keyboard(win::IDNO);
+    run();
+    EXPECT_EQ(bytes_of(full / "NEW.KMF"), bytes_of(default_layout()));
+    fs::current_path(layouts());
+    ::umount(full.c_str());
 }
 
 TEST_F(Names, a_plain_new_name_becomes_a_copy_of_the_default_layout) {

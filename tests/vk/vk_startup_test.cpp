@@ -124,7 +124,8 @@ TEST_F(Startup, a_file_that_cannot_be_opened_ends_the_program) {
         std::string message;
     } cases[] = {
         {"default layout missing", false, nullptr, "Unable to open file DEFAULT.KMF"},
-        {"new file without the default", false, "X.KMF", "Unable to open file X.KMF"},
+        // The new file cannot be made, and the user gives up.
+        {"new file without the default", false, "X.KMF", "Unable to open file DEFAULT.KMF"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,16 +136,24 @@ TEST_F(Startup, a_file_that_cannot_be_opened_ends_the_program) {
             user()
                 .click(vk::dialog_file_choice, vk::id_new)
                 .type(vk::dialog_new_file, vk::id_new_name, c.new_name)
-                .click(vk::dialog_new_file, vk::id_save);
+                .click(vk::dialog_new_file, vk::id_save)
+                .answer(win::IDOK)
+                .close(vk::dialog_new_file);
         else
             user().close(vk::dialog_file_choice);
         user().answer(win::IDOK);
         EXPECT_EQ(run(), 0);
-        ASSERT_EQ(screen().message_boxes.size(), 1u);
-        EXPECT_EQ(screen().message_boxes[0].text, c.message);
-        EXPECT_EQ(screen().message_boxes[0].caption, "Error");
-        EXPECT_EQ(screen().message_boxes[0].style, win::MB_OK);
-        EXPECT_FALSE(screen().message_boxes[0].owner);
+        ASSERT_EQ(screen().message_boxes.size(), c.new_name ? 2u : 1u);
+        if (c.new_name) {
+            EXPECT_EQ(screen().message_boxes[0].text,
+                      "Unable to create file " + std::string(c.new_name));
+            EXPECT_EQ(screen().message_boxes[0].caption, "Error");
+        }
+        const auto& box = screen().message_boxes.back();
+        EXPECT_EQ(box.text, c.message);
+        EXPECT_EQ(box.caption, "Error");
+        EXPECT_EQ(box.style, win::MB_OK);
+        EXPECT_FALSE(box.owner);
         EXPECT_FALSE(screen().dialog(vk::dialog_keyboard));
         EXPECT_EQ(folder_entries(folder()).size(), c.default_present ? 1u : 0u);
     }
@@ -304,13 +313,26 @@ TEST_F(Startup, layout_named_on_the_command_line_opens_without_the_file_choice) 
     EXPECT_EQ(bytes_of(folder() / "DEFAULT.KMF"), bytes_of(default_layout()));
 }
 
-TEST_F(Startup, a_missing_layout_named_on_the_command_line_ends_the_program) {
-    user().answer(win::IDOK);
-    EXPECT_EQ(run("NOPE.KMF"), 0);
-    ASSERT_EQ(screen().message_boxes.size(), 1u);
-    EXPECT_EQ(screen().message_boxes[0].text, "Unable to open file NOPE.KMF");
-    EXPECT_EQ(screen().message_boxes[0].caption, "Error");
-    EXPECT_TRUE(screen().log.empty());
+// A layout named on the command line that cannot be opened is a keyboard that could not start.
+TEST_F(Startup, a_layout_named_on_the_command_line_that_cannot_be_opened_ends_with_1) {
+    write_bytes(folder() / "TEXT.KMF", "Dear all,\r\n");
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"NOPE.KMF", "Unable to open file NOPE.KMF"},
+        {"TEXT.KMF", "Not a key map file TEXT.KMF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_run();
+        user().answer(win::IDOK);
+        EXPECT_EQ(run(c.name), 1);
+        ASSERT_EQ(screen().message_boxes.size(), 1u);
+        EXPECT_EQ(screen().message_boxes[0].text, c.message);
+        EXPECT_EQ(screen().message_boxes[0].caption, "Error");
+        EXPECT_FALSE(screen().dialog(vk::dialog_keyboard));
+    }
 }
 
 } // namespace
