@@ -436,6 +436,10 @@ QAccessibleInterface* describe(const QString&, QObject* object) {
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) return new edit_field(edit);
     if (auto* view = dynamic_cast<text_view*>(widget)) return new text_area(view);
     if (auto* list = qobject_cast<QListWidget*>(widget)) return new list_box(list);
+    // A plain container: the access methods' band, a control of a class the screen does not
+    // know. Qt's own widgets inside the ones above (scroll bars) keep Qt's descriptions.
+    if (widget->metaObject() == &QWidget::staticMetaObject)
+        return new described(widget, QAccessible::Grouping);
     return nullptr;
 }
 
