@@ -185,7 +185,7 @@ void size_button(std::int16_t neww, std::int16_t newl);
 
 // Returns 0 when the keyboard has been closed, or after telling the user the chosen key map file
 // cannot be opened. A non-empty `lpCmdLine` names the key map file to open instead of asking for
-// one, as if it had been chosen from the list. `hPrevInstance` and `flags` are not used.
+// one, as if it had been chosen from the list; when that one cannot be opened, the result is 1. `hPrevInstance` and `flags` are not used.
 int WinMain(win::HINSTANCE hInst, win::HINSTANCE hPrevInstance, const char* lpCmdLine, int flags);
 
 // Returns 1 after building dialog `winid` (1, 2, 3), 0 for a dialog that needs no building.

@@ -201,7 +201,7 @@ bool is_marked(const QWidget* target) {
     return mark_of(target) != nullptr;
 }
 
-void order_tabs_by_place(QWidget* window) {
+std::vector<QWidget*> controls_by_place(QWidget* window) {
     std::vector<QWidget*> controls;
     for (QObject* child : window->children()) {
         auto* control = qobject_cast<QWidget*>(child);
@@ -216,6 +216,11 @@ void order_tabs_by_place(QWidget* window) {
         std::stable_sort(row, next_row, left_of);
         row = next_row;
     }
+    return controls;
+}
+
+void order_tabs_by_place(QWidget* window) {
+    const std::vector<QWidget*> controls = controls_by_place(window);
     for (std::size_t i = 1; i < controls.size(); ++i)
         QWidget::setTabOrder(controls[i - 1], controls[i]);
 }

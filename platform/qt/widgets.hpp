@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 namespace win::qt {
 
@@ -98,6 +99,9 @@ void set_marked(QWidget* target, bool marked);
 
 // Returns whether `target` carries the frame of set_marked.
 bool is_marked(const QWidget* target);
+
+// Returns the controls of `window` that Tab reaches, in the order order_tabs_by_place gives.
+std::vector<QWidget*> controls_by_place(QWidget* window);
 
 // Orders the Tab chain of the controls in `window` as they stand on screen: row by row from
 // the top, left to right in a row. A row is led by the highest control not yet placed; every

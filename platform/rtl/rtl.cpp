@@ -263,8 +263,11 @@ void remove_stale_temporaries(const std::string& folder, int dir) {
 // Fills the new file `fd` with `bytes`, gives it the permissions and (where the user may) the
 // owner of `like`, and flushes it to disk; false with errno set.
 bool fill(int fd, const struct stat& like, std::string_view bytes) {
-    // Keeping the owner only works for a privileged user; the permissions always do.
-    [[maybe_unused]] const int owner_kept = ::fchown(fd, like.st_uid, like.st_gid);
+    // Keeping the owner only works for a privileged user, keeping the group also for a member of
+    // it, who would otherwise leave a group-writable file that its owner may no longer write;
+    // the permissions always stay.
+    if (::fchown(fd, like.st_uid, like.st_gid) != 0) [[maybe_unused]]
+        const int group_kept = ::fchown(fd, static_cast<uid_t>(-1), like.st_gid);
     return write_all(fd, bytes.data(), bytes.size()) == static_cast<long>(bytes.size()) &&
            ::fchmod(fd, like.st_mode & 07777) == 0 && ::fsync(fd) == 0;
 }

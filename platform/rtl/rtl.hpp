@@ -81,8 +81,8 @@ int access(std::string_view name, int mode);
 // does; through a link, the file it names) by `data` as a handle of `mode` (O_TEXT or O_BINARY)
 // stores it, or -1 with errno set and the file unchanged. A missing file is not made, and one
 // without its owner's write permission (DOS's read-only) is not replaced, also for a user the
-// system would let write. The file keeps its permissions, and its owner where the user may give
-// it away. The new contents reach the disk before they take the old ones' place by rename, so a
+// system would let write. The file keeps its permissions, its owner where the user may give it
+// away, and its group where the user is a member of it. The new contents reach the disk before they take the old ones' place by rename, so a
 // save stopped at any point, also killed, leaves either whole; the temporary files that saves of
 // processes no longer running left in the folder are removed.
 int replace_file(std::string_view name, std::string_view data, int mode);

@@ -342,9 +342,23 @@ TEST_F(Access, TheSwitchPressesTheHighlightedItemNotTheOneUnderThePointer) {
     EXPECT_EQ(pressed.size(), 1u);
     EXPECT_FALSE(right_pressed);
     EXPECT_EQ(highlighted(window()), std::vector<QString>{"Left"}) << "scanning starts over";
-    // Within the debounce time a second press is ignored.
-    QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, {2, 2});
-    EXPECT_EQ(pressed.size(), 1u);
+}
+
+TEST(ScanSwitch, APressSoonAfterTheOneBeforeIsIgnoredByTheDisplaysClock) {
+    access::scanner scanner(
+        {.scan = 300}, {}, [](const QWidget*) { return 1.0; }, [] { return 0; });
+    const struct {
+        std::uint32_t time; // of the press, as the display gives it
+        bool taken;
+    } presses[] = {
+        {1000, true}, {1100, false},                      // 100 ms after the one before
+        {1250, true}, {1399, false},                      // 149 ms
+        {1549, true}, {0xFFFFFFF0u, true}, {0x20, false}, // 48 ms across the clock's wrap
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.time);
+        EXPECT_EQ(scanner.debounced(p.time), p.taken);
+    }
 }
 
 } // namespace

@@ -371,7 +371,12 @@ class Desktop:
     def start_keyboard(self, env=None, args=()):
         """Starts the program with `args` in the layouts folder, with `env` added to its
         environment; returns the process."""
-        self.vk_stderr = open(os.path.join(self.root, "vk.stderr"), "w+")
+        # The program shares the file's offset, which reading it moves: its lines are appended
+        # wherever that offset stands, or they would land over what was read. Each start begins
+        # the file afresh.
+        self.vk_stderr = open(os.open(os.path.join(self.root, "vk.stderr"),
+                                      os.O_RDWR | os.O_CREAT | os.O_TRUNC | os.O_APPEND, 0o600),
+                              "a+")
         self.vk_env = dict(self.env, **(env or {}))
         self.vk = self.spawn([self.program, *args], cwd=self.layouts, stderr=self.vk_stderr,
                              env=self.vk_env)

@@ -26,12 +26,17 @@
 //                               until killed;
 //   x11_helper stacking         prints the windows on screen that lie on the root window, from
 //                               the bottom up, one a line, each followed by the windows inside
-//                               it (a window manager's frame holds the program's window).
+//                               it (a window manager's frame holds the program's window);
+//   x11_helper press-keys       for each line of standard input, a keysym's name, presses and
+//                               releases that key through the X Test extension at once, and
+//                               prints "pressed" once the server has it (a key switch pressed
+//                               the moment a highlight shows, without a tool's start-up).
 // The manager and the recorder print "ready" once they are set up, and run until killed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
 
 #include <chrono>
@@ -437,6 +442,25 @@ int record(Display* control) {
 
 } // namespace
 
+int press_keys(Display* display) {
+    char line[256];
+    while (std::fgets(line, sizeof line, stdin)) {
+        line[std::strcspn(line, "\r\n")] = '\0';
+        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(line));
+        if (code == 0) {
+            std::fprintf(stderr, "x11_helper: no key gives '%s'\n", line);
+            return 1;
+        }
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XSync(display, False);
+        std::puts("pressed");
+        std::fflush(stdout);
+    }
+    XCloseDisplay(display);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
@@ -464,9 +488,10 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && std::strcmp(argv[1], "stacking") == 0) return print_stacking(display);
     if (argc == 2 && std::strcmp(argv[1], "record") == 0) return record(display);
+    if (argc == 2 && std::strcmp(argv[1], "press-keys") == 0) return press_keys(display);
     std::fputs("usage: x11_helper close WINDOW | keep-clipboard | tree WINDOW | hold-focus | "
                "grab-free | framed | wm-done | record | "
-               "window X Y W H [override-redirect | below WINDOW] | stacking\n",
+               "window X Y W H [override-redirect | below WINDOW] | stacking | press-keys\n",
                stderr);
     return 2;
 }

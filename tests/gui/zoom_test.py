@@ -46,16 +46,18 @@ class Zoom(unittest.TestCase):
         self.desktop.start_keyboard(args=[*options, "DEFAULT.KMF"])
         return self.desktop.find_keyboard()
 
-    def extents(self, role, name, holds=lambda extents: True):
+    def extents(self, role, name, holds=lambda extents: True, prefix=False):
         """Returns the place and size on the screen, [x, y, width, height], of the program's
-        accessible object of `role` and `name` as AT-SPI tells them, once holds(them)."""
+        accessible object of `role` and `name` (or a name starting with it) as AT-SPI tells
+        them, once holds(them)."""
         found = []
 
         def told():
             result = self.desktop.run([SYSTEM_PYTHON, ATSPI_TREE, str(self.desktop.vk.pid)])
             self.assertEqual(result.returncode, 0, result.stderr)
             found[:] = [o["extents"] for o in json.loads(result.stdout)
-                        if o["role"] == role and o["name"].startswith(name) and "extents" in o]
+                        if o["role"] == role and "extents" in o and (
+                            o["name"].startswith(name) if prefix else o["name"] == name)]
             return found and holds(found[0])
         wait_for("%s %s in the accessible tree" % (role, name), told, step=0.5)
         return found[0]
@@ -69,7 +71,18 @@ class Zoom(unittest.TestCase):
         w, h = self.client_size(window)
         self.desktop.size_by_frame(window, dx, dy)
         self.extents("frame", "Quillomar Virtual Keyboard",
-                     lambda extents: extents[2:] == [w + dx, h + dy])
+                     lambda extents: extents[2:] == [w + dx, h + dy], prefix=True)
+
+    def press(self, role, name):
+        """Clicks the middle of the control as AT-SPI places it."""
+        x, y, w, h = self.extents(role, name)
+        self.desktop.click(x + w // 2, y + h // 2)
+
+    def answer_edit_mode(self):
+        box = self.desktop.find_window("Edit Mode")
+        self.desktop.activate(box)
+        self.desktop.key("Return")
+        wait_for("the message box to go", lambda: not self.desktop.visible("Edit Mode"))
 
     def client_size(self, window):
         return self.desktop.tree(window)[0][3:]
@@ -114,6 +127,35 @@ class Zoom(unittest.TestCase):
         keyboard = self.start("--zoom")
         self.assertEqual(self.key_extents()[2:], before[2:])
         self.close_unsaved(keyboard)
+
+    def test_edit_mode_moves_and_sizes_keys_in_the_layouts_pixels_at_any_factor(self):
+        d = self.desktop
+        keyboard = self.start("--zoom")
+        before = self.key_extents()
+        w, h = self.client_size(keyboard)
+        self.size_by_frame(keyboard, w // 2, h // 2)
+        self.press("push button", "Show Edit Controls")
+        self.press("push button", "Edit")
+        self.answer_edit_mode()
+        self.press("push button", "A")
+        self.press("push button", "Right")   # 4 pixels of the layout, as direction_jump says
+        self.press("radio button", "Size")
+        self.press("push button", "Down")    # 4 more, as size_change says
+        # The key's place in the client area, and its size, at factor 1.5.
+        left = d.client_origin(keyboard)[0]
+        x, height = (before[0] - left) * 1.5 + 6, before[3] * 1.5 + 6
+        moved = self.extents("push button", "A", lambda e: abs(e[3] - height) <= 2)
+        self.assertAlmostEqual(moved[0] - left, x, delta=2)
+        self.assertAlmostEqual(moved[2], before[2] * 1.5, delta=2)
+
+        self.assertEqual(d.answer_save(keyboard, save=True), 0, d.vk_errors())
+        saved, given = parse_kmf(self.saved_layout()), parse_kmf(original_layout())
+        expected = dict(given["[a]"], x=str(int(given["[a]"]["x"]) + 4),
+                        h=str(int(given["[a]"]["h"]) + 4))
+        self.assertEqual(saved["[a]"], expected)
+        for section in given:
+            if section not in ("[a]", "[main]", "[edit controls]"):
+                self.assertEqual(saved[section], given[section], section)
 
     def test_without_zoom_a_larger_window_only_gains_space(self):
         d = self.desktop

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -499,6 +501,37 @@ TEST_F(RtlTest, CreateFileMakesOnlyNewFiles) {
         EXPECT_EQ(bytes_of("outside"), "kept");
         EXPECT_FALSE(fs::exists("gone"));
     }
+}
+
+// A member of a file's group who saves it keeps the group, so that its owner may still write it;
+// only a privileged user also keeps the owner.
+TEST_F(RtlTest, ReplaceFileByAGroupMemberKeepsTheGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as two other users needs root";
+    constexpr uid_t owner = 64101, member = 64102;
+    constexpr gid_t group = 64150, members_own_group = 64160;
+    write_bytes("shared.kmf", "old");
+    ASSERT_EQ(::chown("shared.kmf", owner, group), 0);
+    ASSERT_EQ(::chmod("shared.kmf", 0664), 0);
+    ASSERT_EQ(::chmod(".", 0777), 0); // the new contents are made beside the file
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t groups[] = {group};
+        if (::setgroups(1, groups) != 0 ||
+            ::setresgid(members_own_group, members_own_group, members_own_group) != 0 ||
+            ::setresuid(member, member, member) != 0)
+            ::_exit(255);
+        ::_exit(rtl::replace_file("shared.kmf", "new", rtl::O_BINARY) == 0 ? 0 : errno);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << std::strerror(WEXITSTATUS(status));
+    struct stat st = {};
+    ASSERT_EQ(::stat("shared.kmf", &st), 0);
+    EXPECT_EQ(bytes_of("shared.kmf"), "new");
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_uid, member);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
 }
 
 // The pid of a process that has just ended.

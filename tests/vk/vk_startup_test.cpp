@@ -313,13 +313,26 @@ TEST_F(Startup, layout_named_on_the_command_line_opens_without_the_file_choice) 
     EXPECT_EQ(bytes_of(folder() / "DEFAULT.KMF"), bytes_of(default_layout()));
 }
 
-TEST_F(Startup, a_missing_layout_named_on_the_command_line_ends_the_program) {
-    user().answer(win::IDOK);
-    EXPECT_EQ(run("NOPE.KMF"), 0);
-    ASSERT_EQ(screen().message_boxes.size(), 1u);
-    EXPECT_EQ(screen().message_boxes[0].text, "Unable to open file NOPE.KMF");
-    EXPECT_EQ(screen().message_boxes[0].caption, "Error");
-    EXPECT_TRUE(screen().log.empty());
+// A layout named on the command line that cannot be opened is a keyboard that could not start.
+TEST_F(Startup, a_layout_named_on_the_command_line_that_cannot_be_opened_ends_with_1) {
+    write_bytes(folder() / "TEXT.KMF", "Dear all,\r\n");
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"NOPE.KMF", "Unable to open file NOPE.KMF"},
+        {"TEXT.KMF", "Not a key map file TEXT.KMF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_run();
+        user().answer(win::IDOK);
+        EXPECT_EQ(run(c.name), 1);
+        ASSERT_EQ(screen().message_boxes.size(), 1u);
+        EXPECT_EQ(screen().message_boxes[0].text, c.message);
+        EXPECT_EQ(screen().message_boxes[0].caption, "Error");
+        EXPECT_FALSE(screen().dialog(vk::dialog_keyboard));
+    }
 }
 
 } // namespace

@@ -16,8 +16,8 @@ methods::methods(settings chosen, program_shape shape, factor_of factor)
     if (!settings_.scanning()) return;
     scanner_ = std::make_unique<scanner>(settings_, shape_, factor_, [this] { return timers(); });
     switches_ = std::make_unique<switch_keys>(settings_.switch_key, settings_.step_switch,
-                                              [this](int which) {
-                                                  if (!scanner_->debounced()) return;
+                                              [this](int which, std::uint32_t time) {
+                                                  if (!scanner_->debounced(time)) return;
                                                   if (which == 0)
                                                       scanner_->select();
                                                   else

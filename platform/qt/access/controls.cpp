@@ -31,6 +31,15 @@ item pressable_at(QWidget* widget, QPoint local) {
     return {};
 }
 
+std::string name_of(const item& it) {
+    QString name;
+    if (const auto* list = qobject_cast<const QListWidget*>(it.control.data()))
+        name = it.entry >= 0 ? list->item(it.entry)->text() : list->accessibleName();
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(it.control.data()))
+        name = button->text().isEmpty() ? button->accessibleName() : button->text();
+    return name.toStdString();
+}
+
 bool can_press(const item& it) {
     if (!it || !it.control->isVisible() || !it.control->isEnabled()) return false;
     const auto* list = qobject_cast<const QListWidget*>(it.control.data());

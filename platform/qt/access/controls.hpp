@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <string>
 #include <string_view>
 
 namespace win::qt::access {
@@ -24,6 +25,9 @@ struct item {
 // Returns the item under `local` of `widget` (the widget the pointer is over), or an empty item
 // where nothing can be pressed: text fields, the text area, labels, a disabled control.
 item pressable_at(QWidget* widget, QPoint local);
+
+// Returns the name `it` shows (a button's text, a list entry), for the trace.
+std::string name_of(const item& it);
 
 // Returns whether `it` can be pressed now: it is still there, shown and enabled.
 bool can_press(const item& it);

@@ -108,6 +108,7 @@ void dweller::start(int ms) {
     since_.start();
     press_timer_.start(ms);
     frame_timer_.start();
+    trace("dwell-start \"" + name_of(target_) + '"');
     if (!bar_)
         bar_ = new dwell_bar(target_.control, target_.entry, factor_(target_.control->window()));
     bar_->set_filled(0);
@@ -131,12 +132,12 @@ void dweller::fire() {
         forget();
         return;
     }
+    trace("dwell-press \"" + name_of(pressed) + "\" " + std::to_string(since_.elapsed()));
     spent_ = true;
     if (repeat_ms_ > 0)
         start(repeat_ms_);
     else
         stop();
-    trace("dwell-press " + std::to_string(since_.elapsed()));
     press(pressed, local_);
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/qt/access/band.hpp"
 #include "platform/qt/access/marks.hpp"
+#include "platform/qt/widgets.hpp"
 
 namespace win::qt::access {
 namespace {
@@ -81,10 +82,19 @@ std::vector<scan_group> keyboard_groups(QWidget* window, const std::vector<int>&
     return groups;
 }
 
+// The program's dialogs have their Tab order by place; a message box has its own.
+std::vector<QWidget*> in_tab_order(QWidget* window) {
+    if (window->property("vk_id").isValid()) return controls_by_place(window);
+    std::vector<QWidget*> chain;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        if (window->isAncestorOf(w)) chain.push_back(w);
+    return chain;
+}
+
 std::vector<scan_group> dialog_groups(QWidget* window) {
     std::vector<scan_group> groups;
-    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
-        if (!window->isAncestorOf(w) || !usable(w) || in_band(w)) continue;
+    for (QWidget* w : in_tab_order(window)) {
+        if (!usable(w) || in_band(w)) continue;
         if (qobject_cast<QAbstractButton*>(w)) {
             groups.push_back({{{w}}});
         } else if (auto* list = qobject_cast<QListWidget*>(w); list && list->count() > 0) {
@@ -95,14 +105,6 @@ std::vector<scan_group> dialog_groups(QWidget* window) {
     }
     for (QWidget* w : band_buttons(window)) groups.push_back({{{w}}});
     return groups;
-}
-
-QString name_of(const item& it) {
-    if (const auto* list = qobject_cast<const QListWidget*>(it.control.data()))
-        return it.entry >= 0 ? list->item(it.entry)->text() : list->accessibleName();
-    if (const auto* button = qobject_cast<const QAbstractButton*>(it.control.data()))
-        return button->text().isEmpty() ? button->accessibleName() : button->text();
-    return {};
 }
 
 // The top level shows a list as the list itself.
@@ -126,6 +128,8 @@ scanner::scanner(const settings& chosen, program_shape shape, factor_of factor,
     step_timer_.setSingleShot(true);
     step_timer_.setTimerType(Qt::PreciseTimer);
     connect(&step_timer_, &QTimer::timeout, this, &scanner::advance);
+    refresh_timer_.setSingleShot(true);
+    connect(&refresh_timer_, &QTimer::timeout, this, &scanner::refresh);
     qApp->installEventFilter(this);
 }
 
@@ -158,15 +162,20 @@ bool scanner::eventFilter(QObject* watched, QEvent* event) {
         if (widget->isWindow() &&
             (widget->property("vk_id").isValid() || qobject_cast<QDialog*>(widget))) {
             std::erase(windows_, widget);
-            windows_.erase(std::remove(windows_.begin(), windows_.end(), nullptr), windows_.end());
+            std::erase(windows_, nullptr);
             if (event->type() == QEvent::Show) windows_.push_back(widget);
             restart();
+        } else if (!stopped_ && !widget->isWindow() && widget->window() == window()) {
+            // Controls come and go (a window is filled after it shows, the edit controls are
+            // shown and hidden): what is highlighted is looked at again once they are done.
+            refresh_timer_.start(0);
         }
         return false;
     case QEvent::MouseButtonPress:
         // While scanning any mouse button is the switch, wherever the pointer is.
         if (!from_user(event)) return false;
-        if (debounced()) select();
+        if (debounced(static_cast<std::uint32_t>(static_cast<QMouseEvent*>(event)->timestamp())))
+            select();
         return true;
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -176,26 +185,31 @@ bool scanner::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-bool scanner::debounced() {
-    const long long now = monotonic_ms();
-    const bool taken = now - last_press_ms_ >= debounce_ms_;
-    last_press_ms_ = now;
+// Pressed and measured by the display's clock, so a press that waited for the program still
+// counts from when it was made.
+bool scanner::debounced(std::uint32_t time) {
+    const bool taken = !pressed_before_ || time - last_press_ >= std::uint32_t(debounce_ms_);
+    if (!taken) trace("switch-debounced");
+    pressed_before_ = true;
+    last_press_ = time;
     return taken;
 }
 
 void scanner::select() {
-    const std::vector<scan_group> groups = current_groups();
-    if (stopped_ || groups.empty()) {
+    if (stopped_ || count() == 0) {
         restart();
         return;
     }
+    // What is highlighted is chosen, even if the window changed since.
     if (!inside_) {
-        const scan_group& chosen = groups[std::min(index_, groups.size() - 1)];
-        if (chosen.entered || chosen.items.size() > 1) return begin(true, index_);
+        const scan_group& chosen = groups_[index_];
+        if (chosen.entered || chosen.items.size() > 1) {
+            entered_ = chosen;
+            return begin(true);
+        }
     }
-    const scan_group& group = groups[inside_ ? std::min(group_, groups.size() - 1) : index_];
-    const item pressed = group.items[std::min(inside_ ? index_ : 0, group.items.size() - 1)];
-    trace("scan-press \"" + name_of(pressed).toStdString() + '"');
+    const item pressed = inside_ ? entered_.items[index_] : groups_[index_].items.front();
+    trace("scan-press \"" + name_of(pressed) + '"');
     restart();
     press(pressed);
 }
@@ -208,40 +222,52 @@ void scanner::step() {
 }
 
 void scanner::restart() {
-    begin(false, 0);
+    begin(false);
 }
 
-void scanner::begin(bool inside, std::size_t group) {
+void scanner::begin(bool inside) {
     stopped_ = false;
     inside_ = inside;
-    group_ = group;
     index_ = 0;
     passes_ = 0;
     first_ = true;
     show();
 }
 
-void scanner::show() {
-    const std::vector<scan_group> groups = current_groups();
-    if (inside_ && group_ >= groups.size()) inside_ = false;
-    const std::size_t count = inside_ ? groups[group_].items.size() : groups.size();
-    if (count == 0) {
+std::size_t scanner::count() const {
+    return inside_ ? entered_.items.size() : groups_.size();
+}
+
+// Highlights what the place in the scan stands for now; false when there is nothing.
+bool scanner::redraw() {
+    groups_ = current_groups();
+    if (inside_) std::erase_if(entered_.items, [](const item& it) { return !can_press(it); });
+    if (inside_ && entered_.items.empty()) inside_ = false;
+    if (count() == 0) {
         unhighlight();
+        return false;
+    }
+    index_ = std::min(index_, count() - 1);
+    highlight(inside_ ? std::vector<item>{entered_.items[index_]} : shown_of(groups_[index_]));
+    return true;
+}
+
+void scanner::show() {
+    if (!redraw()) {
         step_timer_.stop();
         return;
     }
-    index_ = std::min(index_, count - 1);
-    highlight(inside_ ? std::vector<item>{groups[group_].items[index_]} : shown_of(groups[index_]));
     if (!stepped_) step_timer_.start(first_ ? step_ms_ * 3 / 2 : step_ms_);
     first_ = false;
 }
 
+void scanner::refresh() {
+    if (!stopped_) redraw();
+}
+
 void scanner::advance() {
     ++index_;
-    const std::vector<scan_group> groups = current_groups();
-    const std::size_t count =
-        inside_ && group_ < groups.size() ? groups[group_].items.size() : groups.size();
-    if (index_ >= count) {
+    if (index_ >= count()) {
         index_ = 0;
         if (!stepped_ && ++passes_ >= passes_before_giving_up) {
             if (!inside_) {
@@ -270,7 +296,7 @@ void scanner::highlight(const std::vector<item>& items) {
         if (auto* list = qobject_cast<QListWidget*>(it.control.data()); list && it.entry >= 0)
             list->scrollToItem(list->item(it.entry));
         frames_.push_back(new scan_frame(it.control, it.entry, factor));
-        names += (names.empty() ? "\"" : " \"") + name_of(it).toStdString() + '"';
+        names += (names.empty() ? "\"" : " \"") + name_of(it) + '"';
     }
     trace("scan-highlight " + names);
 }

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,7 +46,8 @@ class scanner final : public QObject {
     bool timer_running() const { return step_timer_.isActive(); }
 
     // Returns false for a press that came too soon after the one before; notes the press.
-    bool debounced();
+    // `time` is the display's time of the press, in milliseconds.
+    bool debounced(std::uint32_t time);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,9 +55,13 @@ class scanner final : public QObject {
   private:
     QWidget* window() const;
     void restart();
-    // Starts a scan at the first level, or inside `group`; its first item is held longer.
-    void begin(bool inside, std::size_t group);
+    // Starts a scan at the first level, or inside the group entered; its first item is held
+    // longer.
+    void begin(bool inside);
+    std::size_t count() const;
+    bool redraw();
     void show();
+    void refresh();
     void advance();
     void stop();
     std::vector<scan_group> current_groups() const;
@@ -71,13 +77,16 @@ class scanner final : public QObject {
 
     std::vector<QPointer<QWidget>> windows_; // the program's windows in the order shown
     bool stopped_ = true;
-    bool inside_ = false; // scanning the items of one group
-    std::size_t group_ = 0;
+    std::vector<scan_group> groups_; // the first level as last highlighted
+    bool inside_ = false;            // scanning the items of one group
+    scan_group entered_{};
     std::size_t index_ = 0;
     int passes_ = 0;
     bool first_ = true; // the next highlight is the first after a press
-    long long last_press_ms_ = -1000000;
+    bool pressed_before_ = false;
+    std::uint32_t last_press_ = 0;
     QTimer step_timer_;
+    QTimer refresh_timer_;
     std::vector<QPointer<scan_frame>> frames_;
 };
 

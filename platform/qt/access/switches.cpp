@@ -71,7 +71,7 @@ bool wayland_session() {
 } // namespace
 
 switch_keys::switch_keys(const std::string& select, const std::string& step,
-                         std::function<void(int)> pressed)
+                         std::function<void(int, std::uint32_t)> pressed)
     : pressed_(std::move(pressed)) {
     xcb_connection_t* c = connection();
     if (!c) return;
@@ -131,7 +131,7 @@ bool switch_keys::nativeEventFilter(const QByteArray& type, void* message, qintp
             k.released_at = press->time;
         } else if (!k.held && press->time != k.released_at) {
             k.held = true;
-            pressed_(k.which);
+            pressed_(k.which, press->time);
         } else {
             k.held = true;
         }

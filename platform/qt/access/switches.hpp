@@ -14,10 +14,10 @@ namespace win::qt::access {
 class switch_keys final : public QAbstractNativeEventFilter {
   public:
     // Grabs the keys; one that another program holds is left out, and one line says so.
-    // `pressed` is called with the switch's index (0: `select`, 1: `step`) on each press of it;
-    // a key held down does not repeat.
+    // `pressed` is called with the switch's index (0: `select`, 1: `step`) and the X server's
+    // time of the press (ms) on each press of it; a key held down does not repeat.
     switch_keys(const std::string& select, const std::string& step,
-                std::function<void(int which)> pressed);
+                std::function<void(int which, std::uint32_t time)> pressed);
     ~switch_keys() override;
     switch_keys(const switch_keys&) = delete;
     switch_keys& operator=(const switch_keys&) = delete;
@@ -35,7 +35,7 @@ class switch_keys final : public QAbstractNativeEventFilter {
 
     std::vector<key> keys_;
     std::vector<std::uint16_t> modifiers_; // each combination of Lock and Num Lock
-    std::function<void(int)> pressed_;
+    std::function<void(int, std::uint32_t)> pressed_;
 };
 
 } // namespace win::qt::access
