@@ -321,8 +321,9 @@ class ScreenReader(AccessibleRun):
         d.start_keyboard(args=["DEFAULT.KMF"])
         window = d.find_keyboard()
 
+        # A bridge may tell a push button that can be held as a toggle button.
         def keys(tree):
-            return {o["name"]: o for o in tree if o["role"] == "push button"}
+            return {o["name"]: o for o in tree if o["role"] in ("push button", "toggle button")}
 
         def held(tree):
             return {name for name, o in keys(tree).items()
