@@ -105,7 +105,10 @@ options parse_options(const std::vector<std::string>& words) {
     };
     for (const std::string& word : words) {
         std::string error;
-        if (only_files || word.empty() || word[0] != '-' || word == "-") {
+        // "-" means standard input to most programs; a layout is only ever read from a file.
+        if (word == "-") {
+            return fail("'-' names no file: a layout cannot be read from standard input");
+        } else if (only_files || word.empty() || word[0] != '-') {
             result.files.push_back(word);
         } else if (word == "--") {
             only_files = true;

@@ -89,7 +89,7 @@ bool typist::send(const KEYBDINPUT& key) {
     return route_ && keysym && route_->send(keysym, key.dwFlags & KEYEVENTF_KEYUP);
 }
 
-void typist::choose([[maybe_unused]] QWindow* window) {
+void typist::choose(QWindow* window) {
     if (chosen_) return;
     chosen_ = true;
     std::string why;
@@ -101,6 +101,10 @@ void typist::choose([[maybe_unused]] QWindow* window) {
         route_ = wayland_typing_route(why);
         through = "the Wayland compositor's virtual keyboard";
         wayland_ = route_ != nullptr;
+        if (!route_) {
+            route_ = portal_typing_route(window, memory_, why);
+            through = "the desktop portal's remote desktop interface";
+        }
         // The window was given the focus when it was shown, if the compositor does that.
         if (wayland_) give_the_focus_back();
     }

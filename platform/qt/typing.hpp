@@ -15,6 +15,7 @@
 #include "platform/win/types.hpp"
 
 class QWindow;
+struct _XDisplay; // Xlib's Display
 
 namespace win::qt {
 
@@ -22,6 +23,24 @@ namespace win::qt {
 // it; `window` is the keyboard's window, drawn on screen.
 std::unique_ptr<typing_route> x11_typing_route(std::string& why);
 std::unique_ptr<typing_route> wayland_typing_route(std::string& why);
+std::unique_ptr<typing_route> portal_typing_route(QWindow* window, const typing_memory& memory,
+                                                  std::string& why);
+
+// The key map of the X server the keyboard shows on: on a Wayland desktop, XWayland's copy of
+// the layout the desktop types with.
+class x_keymap {
+  public:
+    x_keymap();
+    ~x_keymap();
+    x_keymap(const x_keymap&) = delete;
+    x_keymap& operator=(const x_keymap&) = delete;
+
+    // Returns whether a key of the map gives `keysym`; true when there is no X server to ask.
+    bool has(std::uint32_t keysym);
+
+  private:
+    ::_XDisplay* display_;
+};
 
 // Where a compositor gave the focus to the keyboard's window, which never wants it, gives it
 // back to the window that had it (sway does, typing_sway.cpp).

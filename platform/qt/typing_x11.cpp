@@ -348,6 +348,16 @@ void x11_route::give_back_keys_of_ended_runs() {
 
 } // namespace
 
+x_keymap::x_keymap() : display_(XOpenDisplay(nullptr)) {}
+
+x_keymap::~x_keymap() {
+    if (display_) XCloseDisplay(display_);
+}
+
+bool x_keymap::has(std::uint32_t keysym) {
+    return !display_ || XKeysymToKeycode(display_, keysym) != 0;
+}
+
 std::unique_ptr<typing_route> x11_typing_route(std::string& why) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {

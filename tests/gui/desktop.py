@@ -45,7 +45,7 @@ class Desktop:
 
     def __init__(self, program, helper, resources, window_manager=False, clipboard_manager=False,
                  sound_server=False, server_resets=False, screen="1280x1024",
-                 screen_reader=False):
+                 screen_reader=False, session_bus=False):
         """window_manager: False for none, True for openbox, or the name of one ("icewm")."""
         self.program = program
         self.helper = helper
@@ -53,7 +53,7 @@ class Desktop:
         self.screen = screen
         self.want = dict(window_manager=window_manager, clipboard_manager=clipboard_manager,
                          sound_server=sound_server, server_resets=server_resets,
-                         screen_reader=screen_reader)
+                         screen_reader=screen_reader, session_bus=session_bus)
         self.processes = []
         self.root = None
         self.env = None
@@ -88,8 +88,10 @@ class Desktop:
                 self.start_clipboard_manager()
             if self.want["sound_server"]:
                 self._start_pulseaudio()
-            if self.want["screen_reader"]:
+            if self.want["screen_reader"] or self.want["session_bus"]:
                 self._start_session_bus()
+            if self.want["screen_reader"]:
+                self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         except BaseException:
             self.__exit__(None, None, None)
             raise
@@ -193,7 +195,7 @@ class Desktop:
         if not address:
             raise AssertionError("the session bus did not start")
         self.env.pop("AT_SPI_BUS_ADDRESS", None)
-        self.env.update(DBUS_SESSION_BUS_ADDRESS=address, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
     def _root_property(self, name):
         result = self.run(["xprop", "-root", name])

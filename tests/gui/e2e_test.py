@@ -5,14 +5,15 @@ read back with xclip as another program would. One scenario per run:
     e2e_test.py PROGRAM HELPER RESOURCES SCENARIO
 
 Scenarios: typing, window-manager, clipboard-manager, sound, no-display, plain-server,
-screen-reader, accessible-places, layout-argument, huge-window, type-into-focus, type-into-focus-window-manager,
-type-into-focus-server-changes.
+screen-reader, accessible-places, layout-argument, huge-window, type-into-focus,
+type-into-focus-window-manager, type-into-focus-server-changes, type-through-portal.
 """
 
 import json
 import os
 import queue
 import re
+import shutil
 import signal
 import struct
 import subprocess
@@ -75,6 +76,22 @@ class KeyboardRun(unittest.TestCase):
         before = used()
         time.sleep(1.0)
         self.assertLess(used() - before, 0.1, "processor use while idle " + what)
+
+    def close_unsaved(self, window, errors=""):
+        """Closes the keyboard without saving; the program must end well, having said `errors`
+        on stderr."""
+        d = self.desktop
+        # A window manager's close keys would go to the program that has the focus: the close
+        # request is sent straight to the keyboard. The save question takes the focus, as
+        # message boxes do.
+        subprocess.run([HELPER, "close", window], env=d.env, check=True)
+        question = d.find_window("Save")
+        if d.want["window_manager"]:
+            d.activate(question)
+        d.key("Escape")
+        wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
+        self.assertEqual(d.vk.returncode, 0)
+        self.assertEqual(d.vk_errors(), errors)
 
     def saved_layout(self):
         with open(self.desktop.layout_path(), "rb") as f:
@@ -232,6 +249,7 @@ class Sound(KeyboardRun):
 
 # The accessibility library's Python binding is Debian's, for the system's own interpreter.
 SYSTEM_PYTHON = "/usr/bin/python3"
+PORTAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "portal_standin.py")
 ATSPI_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
 
 
@@ -303,8 +321,9 @@ class ScreenReader(AccessibleRun):
         d.start_keyboard(args=["DEFAULT.KMF"])
         window = d.find_keyboard()
 
+        # A bridge may tell a push button that can be held as a toggle button.
         def keys(tree):
-            return {o["name"]: o for o in tree if o["role"] == "push button"}
+            return {o["name"]: o for o in tree if o["role"] in ("push button", "toggle button")}
 
         def held(tree):
             return {name for name, o in keys(tree).items()
@@ -505,6 +524,23 @@ class LayoutArgument(KeyboardRun):
         self.assertEqual(d.answer_save(window, save=False), 0)
         self.assertEqual(d.vk_errors(), "")
 
+    def test_a_layout_is_found_by_the_bytes_of_its_name_and_one_not_found_ends_with_1(self):
+        d = self.desktop
+        name = os.path.join("Документы", "日本.KMF")
+        os.mkdir(d.layout_path("Документы"))
+        shutil.copy(os.path.join(RESOURCES, "DEFAULT.KMF"), d.layout_path(name))
+        d.start_keyboard(args=[d.layout_path(name)])
+        window = d.find_keyboard(name)
+        self.type_keys(window, "[h]", "[i]")
+        self.copy_and_read(window, b"hi")
+        self.assertEqual(d.answer_save(window, save=False), 0)
+
+        d.start_keyboard(args=[d.layout_path(os.fsdecode(b"caf\xe9.KMF"))])
+        d.find_window("Error")
+        d.key("Return")
+        wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
+        self.assertEqual(d.vk.returncode, 1, d.vk_errors())
+
 
 class HugeWindow(KeyboardRun):
     """24 bytes once made a window of 32767x32767 pixels, which took gigabytes and left the close
@@ -580,20 +616,6 @@ class TypeIntoFocus(KeyboardRun):
     def focus(self):
         return int(self.desktop.run(["xdotool", "getwindowfocus"]).stdout.strip() or 0)
 
-    def close_unsaved(self, window):
-        """Closes the keyboard without saving; the program must end well, saying nothing more."""
-        d = self.desktop
-        # The window manager's close keys would go to the holder: the close request is sent
-        # straight to the keyboard. The save question takes the focus, as message boxes do.
-        subprocess.run([HELPER, "close", window], env=d.env, check=True)
-        question = d.find_window("Save")
-        if d.want["window_manager"]:
-            d.activate(question)
-        d.key("Escape")
-        wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
-        self.assertEqual(d.vk.returncode, 0)
-        self.assertEqual(d.vk_errors(), self.route)
-
     def test_each_key_reaches_the_focused_program_and_the_focus_stays_there(self):
         d = self.desktop
         window, holder = self.start_typing()
@@ -610,7 +632,7 @@ class TypeIntoFocus(KeyboardRun):
         wait_for("the clipboard to hold %r (it holds %r)" % (composed, d.clipboard()),
                  lambda: d.clipboard() == composed)
         self.assertTrue(self.lines.empty(), "more came to the holder: %s" % list(self.lines.queue))
-        self.close_unsaved(window)
+        self.close_unsaved(window, self.route)
 
 
 class TypeIntoFocusWithWindowManager(TypeIntoFocus):
@@ -634,7 +656,7 @@ class TypeIntoFocusAsTheServerChanges(TypeIntoFocus):
         # A key left down would repeat until the next one.
         with self.assertRaises(queue.Empty, msg="the key repeated"):
             print(self.lines.get(timeout=2))
-        self.close_unsaved(window)
+        self.close_unsaved(window, self.route)
 
     def test_with_caps_lock_on_in_the_server_what_arrives_is_what_was_composed(self):
         window, _ = self.start_typing()
@@ -645,7 +667,7 @@ class TypeIntoFocusAsTheServerChanges(TypeIntoFocus):
                                  (["[lshift]", "[3]"], "sterling"), (["[1]"], "1")):
             self.type_keys(window, *sections)
             self.assertEqual(self.typed(" ".join(sections))[0], keysym)
-        self.close_unsaved(window)
+        self.close_unsaved(window, self.route)
 
     def test_a_key_code_lent_before_a_reload_of_the_map_is_lent_again(self):
         window, _ = self.start_typing()
@@ -655,7 +677,7 @@ class TypeIntoFocusAsTheServerChanges(TypeIntoFocus):
         self.type_keys(window, "[lshift]", "[3]", "[rshift]", "[ocb]")
         self.assertEqual(self.typed("the pound sign after the reload")[0], "sterling")
         self.assertEqual(self.typed("the not sign after the reload")[0], "notsign")
-        self.close_unsaved(window)
+        self.close_unsaved(window, self.route)
 
     def key_code_holds(self, code):
         """Returns the symbols the server's key map gives key code `code`."""
@@ -679,7 +701,121 @@ class TypeIntoFocusAsTheServerChanges(TypeIntoFocus):
         # The pound sign still types: it is lent again.
         self.type_keys(window, "[lshift]", "[3]")
         self.assertEqual(self.typed("the pound sign of the second run")[0], "sterling")
-        self.close_unsaved(window)
+        self.close_unsaved(window, self.route)
+
+
+class TypeThroughPortal(KeyboardRun):
+    """--type on a Wayland desktop without virtual keyboards: the keys go to a stand-in for the
+    desktop portal on the test's own session bus, which records the calls."""
+
+    desktop_options = {"session_bus": True}
+    route = ("quillomar-vk: typing into programs through the desktop portal's remote desktop "
+             "interface\n")
+    unavailable = "quillomar-vk: typing into programs is not available on this desktop: "
+    lacks_pound = ("quillomar-vk: \u00a3 cannot be typed into programs on this desktop with its "
+                   "current layout (the keyboard's own text still has it, for Copy Text)\n")
+    shift = 0xFFE1
+
+    def start_portal(self, version, answer=0):
+        """Starts the stand-in giving interface `version` and answering Start with `answer`;
+        returns a queue of the calls it gets."""
+        portal = self.desktop.spawn([SYSTEM_PYTHON, PORTAL, str(version), str(answer)],
+                                    stdout=subprocess.PIPE, text=True)
+        if portal.stdout.readline().strip() != "ready":
+            raise AssertionError("the stand-in portal did not start")
+        self.calls = queue.Queue()
+        threading.Thread(target=lambda: [self.calls.put(json.loads(line))
+                                         for line in portal.stdout], daemon=True).start()
+
+    def start_keyboard(self):
+        """Starts the keyboard on a Wayland desktop that has no compositor of its own to offer,
+        so that the portal is its way; returns its window id."""
+        d = self.desktop
+        d.start_keyboard(args=["--type", "DEFAULT.KMF"],
+                         env={"WAYLAND_DISPLAY": "wayland-of-none",
+                              "XDG_STATE_HOME": os.path.join(d.root, "state"),
+                              "XDG_CONFIG_HOME": os.path.join(d.root, "config")})
+        return d.find_keyboard()
+
+    def called(self, method):
+        """Returns the arguments of the stand-in's next call, which must be to `method`."""
+        try:
+            name, arguments = self.calls.get(timeout=30)
+        except queue.Empty:
+            raise AssertionError("no call to %s came; the keyboard said %r" % (
+                method, self.desktop.vk_errors()))
+        self.assertEqual(name, method, arguments)
+        return arguments
+
+    def keysyms(self, count):
+        """Returns the next `count` keysyms sent, as (keysym, pressed)."""
+        return [tuple(self.called("NotifyKeyboardKeysym")[2:]) for _ in range(count)]
+
+    def start_session(self, window):
+        """Follows the calls up to a started session; returns SelectDevices' options."""
+        self.called("CreateSession")
+        session, options = self.called("SelectDevices")
+        self.assertEqual(options["types"], 1, "the keyboard is the device asked for")
+        started = self.called("Start")
+        self.assertEqual(started[:2], [session, "x11:%x" % int(window)])
+        # Each request's token is the keyboard's to choose.
+        return {name: value for name, value in options.items() if name != "handle_token"}
+
+    def consent_kept_over_two_starts(self, version):
+        """Types through a portal of `version` twice; returns each start's SelectDevices
+        options."""
+        d = self.desktop
+        self.start_portal(version)
+        selected = []
+        for run in range(2):
+            window = self.start_keyboard()
+            selected.append(self.start_session(window))
+            # The desktop may lose the first key: a Shift it can lose goes first.
+            self.assertEqual(self.keysyms(2), [(self.shift, 1), (self.shift, 0)])
+            self.type_keys(window, "[h]", "[lshift]", "[3]", "[lshift]", "[i]")
+            self.assertEqual(self.keysyms(6), [(0x68, 1), (0x68, 0), (0xA3, 1), (0xA3, 0),
+                                               (0x49, 1), (0x49, 0)])
+            # The test's X server has a US layout, without the pound sign.
+            wait_for("the line on the pound sign (the keyboard said %r)" % d.vk_errors(),
+                     lambda: d.vk_errors() == self.route + self.lacks_pound)
+            self.close_unsaved(window, self.route + self.lacks_pound)
+        self.assertTrue(self.calls.empty(), list(self.calls.queue))
+        return selected
+
+    def test_from_version_2_the_consent_is_kept_and_a_second_start_sends_its_token(self):
+        first, second = self.consent_kept_over_two_starts(2)
+        self.assertEqual(first, {"types": 1, "persist_mode": 2})
+        self.assertEqual(second, {"types": 1, "persist_mode": 2,
+                                  "restore_token": "stand-in-token-1"})
+
+    def test_below_version_2_the_desktop_asks_at_every_start(self):
+        for options in self.consent_kept_over_two_starts(1):
+            self.assertEqual(options, {"types": 1})
+
+    def assert_composing(self, window):
+        self.type_keys(window, "[h]", "[i]")
+        self.copy_and_read(window, b"hi")
+
+    def test_a_refusal_is_said_in_one_line_and_the_keyboard_goes_on_composing(self):
+        d = self.desktop
+        self.start_portal(2, answer=1)
+        window = self.start_keyboard()
+        self.start_session(window)
+        said = self.route + self.unavailable + "the user did not allow it\n"
+        wait_for("the line on the refusal", lambda: d.vk_errors() == said)
+        self.assert_composing(window)
+        self.assertTrue(self.calls.empty(), list(self.calls.queue))
+        self.close_unsaved(window, said)
+
+    def test_without_a_portal_one_line_says_so_and_the_keyboard_goes_on_composing(self):
+        d = self.desktop
+        window = self.start_keyboard()
+        wait_for("the line on the missing portal", lambda: d.vk_errors().endswith("\n"))
+        errors = d.vk_errors()
+        self.assertTrue(errors.startswith(self.unavailable), errors)
+        self.assertEqual(errors.count("\n"), 1, errors)
+        self.assert_composing(window)
+        self.close_unsaved(window, errors)
 
 
 if __name__ == "__main__":
@@ -692,7 +828,8 @@ if __name__ == "__main__":
                 "huge-window": HugeWindow,
                 "type-into-focus": TypeIntoFocus,
                 "type-into-focus-window-manager": TypeIntoFocusWithWindowManager,
-                "type-into-focus-server-changes": TypeIntoFocusAsTheServerChanges}[sys.argv[4]]
+                "type-into-focus-server-changes": TypeIntoFocusAsTheServerChanges,
+                "type-through-portal": TypeThroughPortal}[sys.argv[4]]
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
                                for case in (scenario if isinstance(scenario, tuple) else
                                             (scenario,)))

@@ -136,6 +136,24 @@ class Stacking(unittest.TestCase):
         self.assertEqual(self.desktop.vk_errors(), "")
 
 
+    @unittest.skipIf(MANAGER != "none", "without a window manager only")
+    def test_never_raised_over_another_copy_of_itself(self):
+        d = self.desktop
+        first, (x, y, w, h) = self.start(["--on-top"])
+        first = int(first)
+        d.start_keyboard(args=["--on-top", "DEFAULT.KMF"])
+        second = int(wait_for("the second keyboard", lambda: [
+            w for w in d.visible("Quillomar Virtual Keyboard", prefix=True)
+            if int(w) != first])[0])
+        wait_for("the second keyboard above the first", lambda: self.above(second, first))
+        # A window of another program comes up between them: the first keyboard goes over that
+        # window, and stays below the second.
+        other = self.show_window(x + 80, y + 80, 300, 200, ["below", hex(second)])
+        wait_for("the first keyboard above the window mapped over it",
+                 lambda: self.above(first, other))
+        self.expect_above(second, first)
+
+
 if __name__ == "__main__":
     result = unittest.main(argv=sys.argv[:1], exit=False, verbosity=2).result
     sys.exit(0 if result.wasSuccessful() else 1)

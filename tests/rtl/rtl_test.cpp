@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -267,6 +269,37 @@ TEST_F(RtlTest, NamesAreLookedUpIgnoringCase) {
     }
 }
 
+// A name the file system spells in any script, or with bytes that are no UTF-8 at all, is reached
+// by its own bytes; read as Windows-1252 text, the same bytes name another file.
+TEST_F(RtlTest, HostNamesAreUsedAsTheyAre) {
+    const std::string names[] = {
+        "\xD0\x94\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82\xD1\x8B/"
+        "A.KMF",                        // Документы
+        "\xE6\x97\xA5\xE6\x9C\xAC.KMF", // 日本
+        "caf\xE9.kmf",                  // a Latin-1 byte, which is no UTF-8
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        if (const fs::path folder = fs::path(name).parent_path(); !folder.empty())
+            fs::create_directories(folder);
+        write_bytes(name, "old\r\n");
+        EXPECT_EQ(rtl::host_path(name, rtl::O_HOST_NAME), name);
+        const int h = rtl::open(name, O_RDONLY | rtl::O_TEXT | rtl::O_HOST_NAME);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(read_all(h, 64), "old\n");
+        rtl::close(h);
+        EXPECT_EQ(rtl::replace_file(name, "new\n", rtl::O_TEXT | rtl::O_HOST_NAME), 0);
+        EXPECT_EQ(bytes_of(name), "new\r\n");
+        errno = 0;
+        EXPECT_EQ(rtl::open(name, O_RDONLY), -1);
+        EXPECT_EQ(errno, ENOENT);
+        EXPECT_EQ(rtl::replace_file(name, "x", rtl::O_TEXT), -1);
+        EXPECT_EQ(bytes_of(name), "new\r\n");
+    }
+    // The lookup ignoring case still serves such names.
+    EXPECT_EQ(rtl::host_path("CAF\xE9.KMF", rtl::O_HOST_NAME), "caf\xE9.kmf");
+}
+
 TEST_F(RtlTest, SameFileTellsHandlesOnOneFileApart) {
     write_bytes("keys.kmf", "a");
     write_bytes("other.kmf", "a");
@@ -499,6 +532,37 @@ TEST_F(RtlTest, CreateFileMakesOnlyNewFiles) {
         EXPECT_EQ(bytes_of("outside"), "kept");
         EXPECT_FALSE(fs::exists("gone"));
     }
+}
+
+// A member of a file's group who saves it keeps the group, so that its owner may still write it;
+// only a privileged user also keeps the owner.
+TEST_F(RtlTest, ReplaceFileByAGroupMemberKeepsTheGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as two other users needs root";
+    constexpr uid_t owner = 64101, member = 64102;
+    constexpr gid_t group = 64150, members_own_group = 64160;
+    write_bytes("shared.kmf", "old");
+    ASSERT_EQ(::chown("shared.kmf", owner, group), 0);
+    ASSERT_EQ(::chmod("shared.kmf", 0664), 0);
+    ASSERT_EQ(::chmod(".", 0777), 0); // the new contents are made beside the file
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t groups[] = {group};
+        if (::setgroups(1, groups) != 0 ||
+            ::setresgid(members_own_group, members_own_group, members_own_group) != 0 ||
+            ::setresuid(member, member, member) != 0)
+            ::_exit(255);
+        ::_exit(rtl::replace_file("shared.kmf", "new", rtl::O_BINARY) == 0 ? 0 : errno);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << std::strerror(WEXITSTATUS(status));
+    struct stat st = {};
+    ASSERT_EQ(::stat("shared.kmf", &st), 0);
+    EXPECT_EQ(bytes_of("shared.kmf"), "new");
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_uid, member);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
 }
 
 // The pid of a process that has just ended.

@@ -136,11 +136,13 @@ void dweller::fire() {
     }
     trace("dwell-press \"" + name_of(pressed) + "\" " + std::to_string(since_.elapsed()));
     spent_ = true;
-    if (repeat_ms_ > 0)
+    press(pressed, local_);
+    // The repeat time runs from the end of the press, which draws the control pressed and can
+    // take a while on a busy machine: the next press never comes sooner than it after this one.
+    if (repeat_ms_ > 0 && target_ == pressed && can_press(pressed))
         start(repeat_ms_);
     else
         stop();
-    press(pressed, local_);
 }
 
 void dweller::fill() {

@@ -1,0 +1,217 @@
+// Typing through the desktop portal's remote desktop interface, for Wayland desktops without
+// virtual keyboards (GNOME, KDE Plasma): a session with the keyboard device, started once the
+// desktop has asked the user (its dialog made transient for the keyboard's window), then each
+// key as a keysym. Where the interface is of version 2 or later the consent is kept (the
+// desktop's restore token, in the program's state) so that later starts are not asked again.
+// The desktop types only what its active layout holds; the first character it lacks is named on
+// standard error.
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QObject>
+#include <QWindow>
+
+#include <cstdio>
+#include <set>
+
+#include "platform/qt/typing.hpp"
+
+namespace win::qt {
+
+namespace {
+
+const QString portal_service = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portal_path = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString remote_desktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
+const QString request_interface = QStringLiteral("org.freedesktop.portal.Request");
+constexpr uint keyboard_device = 1;
+constexpr uint persist_until_revoked = 2;
+constexpr int shift_keysym = 0xFFE1;
+
+void say_not_available(const QString& why) {
+    std::fprintf(stderr,
+                 "quillomar-vk: typing into programs is not available on this desktop: %s\n",
+                 why.toLocal8Bit().constData());
+}
+
+// The character an X keysym of a character stands for.
+QString character_of(std::uint32_t keysym) {
+    const char32_t c = keysym >= 0x01000000 ? keysym & 0xFFFFFF : keysym;
+    return QString::fromUcs4(&c, 1);
+}
+
+class portal_route final : public QObject, public typing_route {
+    Q_OBJECT
+
+  public:
+    portal_route(QDBusConnection bus, QString parent_window, typing_memory memory);
+
+    bool send(std::uint32_t keysym, bool up) override;
+
+  private slots:
+    void version_known(const QDBusMessage& reply);
+    void asked(const QDBusMessage& reply);
+    void answered(uint response, const QVariantMap& results);
+    void failed(const QDBusError& error);
+
+  private:
+    enum class step { version, create, select, start, started, refused };
+
+    void call(const QString& method, QVariantList arguments, QVariantMap options);
+    void listen(const QString& request, bool on);
+    void refuse(const QString& why);
+    void notify(int keysym, bool up);
+
+    QDBusConnection bus_;
+    QString parent_window_;
+    typing_memory memory_;
+    step step_ = step::version;
+    uint version_ = 0;
+    QString session_;
+    QString request_; // the request whose answer is awaited
+    unsigned tokens_ = 0;
+    x_keymap layout_;
+    std::set<std::uint32_t> checked_; // keysyms looked up in the layout
+    bool lack_told_ = false;
+};
+
+portal_route::portal_route(QDBusConnection bus, QString parent_window, typing_memory memory)
+    : bus_(std::move(bus)), parent_window_(std::move(parent_window)), memory_(std::move(memory)) {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        portal_service, portal_path, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << remote_desktop << QStringLiteral("version");
+    bus_.callWithCallback(get, this, SLOT(version_known(QDBusMessage)), SLOT(failed(QDBusError)));
+}
+
+void portal_route::version_known(const QDBusMessage& reply) {
+    version_ = reply.arguments().value(0).value<QDBusVariant>().variant().toUInt();
+    step_ = step::create;
+    call(QStringLiteral("CreateSession"), {},
+         {{QStringLiteral("session_handle_token"), QStringLiteral("quillomar_vk")}});
+}
+
+// The answer comes as a signal of the request's object, whose path the call's handle token
+// fixes: it is listened to before the call, so that no answer can come first.
+void portal_route::call(const QString& method, QVariantList arguments, QVariantMap options) {
+    const QString token = QStringLiteral("quillomar_vk_%1").arg(++tokens_);
+    options[QStringLiteral("handle_token")] = token;
+    QString sender = bus_.baseService().mid(1);
+    sender.replace('.', '_');
+    request_ = portal_path + QStringLiteral("/request/") + sender + '/' + token;
+    listen(request_, true);
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(portal_service, portal_path, remote_desktop, method);
+    arguments.append(options);
+    message.setArguments(arguments);
+    bus_.callWithCallback(message, this, SLOT(asked(QDBusMessage)), SLOT(failed(QDBusError)));
+}
+
+void portal_route::listen(const QString& request, bool on) {
+    const QString name = QStringLiteral("Response");
+    if (on)
+        bus_.connect(portal_service, request, request_interface, name, this,
+                     SLOT(answered(uint, QVariantMap)));
+    else
+        bus_.disconnect(portal_service, request, request_interface, name, this,
+                        SLOT(answered(uint, QVariantMap)));
+}
+
+// Portals older than the handle token answer on a path of their own choosing.
+void portal_route::asked(const QDBusMessage& reply) {
+    const QString request = reply.arguments().value(0).value<QDBusObjectPath>().path();
+    if (request == request_ || request.isEmpty() || step_ == step::refused) return;
+    listen(request_, false);
+    request_ = request;
+    listen(request_, true);
+}
+
+void portal_route::answered(uint response, const QVariantMap& results) {
+    listen(request_, false);
+    if (response != 0)
+        return refuse(response == 1 ? QStringLiteral("the user did not allow it")
+                                    : QStringLiteral("the desktop refused it"));
+    if (step_ == step::create) {
+        session_ = results.value(QStringLiteral("session_handle")).toString();
+        step_ = step::select;
+        QVariantMap options = {{QStringLiteral("types"), keyboard_device}};
+        if (version_ >= 2) {
+            options[QStringLiteral("persist_mode")] = persist_until_revoked;
+            const std::string kept = memory_.read ? memory_.read() : std::string();
+            if (!kept.empty())
+                options[QStringLiteral("restore_token")] = QString::fromStdString(kept);
+        }
+        call(QStringLiteral("SelectDevices"), {QVariant::fromValue(QDBusObjectPath(session_))},
+             options);
+    } else if (step_ == step::select) {
+        step_ = step::start;
+        call(QStringLiteral("Start"),
+             {QVariant::fromValue(QDBusObjectPath(session_)), parent_window_}, {});
+    } else if (step_ == step::start) {
+        if (!(results.value(QStringLiteral("devices")).toUInt() & keyboard_device))
+            return refuse(QStringLiteral("the desktop gave no keyboard"));
+        const QString token = results.value(QStringLiteral("restore_token")).toString();
+        if (!token.isEmpty() && memory_.write) memory_.write(token.toStdString());
+        step_ = step::started;
+        // A desktop may lose the first key until its seat has a keyboard: one it can lose.
+        notify(shift_keysym, false);
+        notify(shift_keysym, true);
+    }
+}
+
+void portal_route::failed(const QDBusError& error) {
+    refuse(step_ == step::version
+               ? QStringLiteral("its desktop portal offers no remote desktop (%1)")
+                     .arg(error.message())
+               : error.message());
+}
+
+void portal_route::refuse(const QString& why) {
+    if (step_ == step::refused) return;
+    step_ = step::refused;
+    say_not_available(why);
+}
+
+void portal_route::notify(int keysym, bool up) {
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        portal_service, portal_path, remote_desktop, QStringLiteral("NotifyKeyboardKeysym"));
+    message << QVariant::fromValue(QDBusObjectPath(session_)) << QVariantMap() << keysym
+            << uint(up ? 0 : 1);
+    bus_.send(message);
+}
+
+bool portal_route::send(std::uint32_t keysym, bool up) {
+    if (step_ != step::started) return false;
+    if (!up && checked_.insert(keysym).second && !layout_.has(keysym) && !lack_told_) {
+        lack_told_ = true;
+        std::fprintf(stderr,
+                     "quillomar-vk: %s cannot be typed into programs on this desktop with its "
+                     "current layout (the keyboard's own text still has it, for Copy Text)\n",
+                     character_of(keysym).toLocal8Bit().constData());
+    }
+    notify(static_cast<int>(keysym), up);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<typing_route> portal_typing_route(QWindow* window, const typing_memory& memory,
+                                                  std::string& why) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
+    if (!daemon || !(daemon->isServiceRegistered(portal_service).value() ||
+                     daemon->activatableServiceNames().value().contains(portal_service))) {
+        why = "no desktop portal runs on the session bus";
+        return nullptr;
+    }
+    const QString parent =
+        window ? QStringLiteral("x11:%1").arg(window->winId(), 0, 16) : QString();
+    return std::make_unique<portal_route>(bus, parent, memory);
+}
+
+} // namespace win::qt
+
+#include "typing_portal.moc"
