@@ -391,8 +391,11 @@ QWidget* screen::make_top_level(const window_record& record) {
         input_given();
     };
     window->on_geometry = [this, hwnd] { settle(hwnd); };
-    if (zooms(record) && starting_zoom_)
-        zoom_ = std::clamp(starting_zoom_(), smallest_zoom, largest_zoom);
+    if (zooms(record)) {
+        // Maximised, a window that zooms shows its keys as large as the screen allows.
+        window->setWindowFlag(Qt::WindowMaximizeButtonHint);
+        if (starting_zoom_) zoom_ = std::clamp(starting_zoom_(), smallest_zoom, largest_zoom);
+    }
     if (access_) access_->adopt(window, record.id, has_close_box(record), window->on_close);
     return window;
 }
@@ -541,11 +544,11 @@ double screen::scale_of(HWND top_level) const {
 
 // Qt places and sizes the client area; the record holds the frame, or the client area of a
 // dialog laid out from its template. The frame a window manager adds is worked out again
-// whenever its margins become known or change. The client's own place is what is asked for
-// (X11's static gravity): a frame whose size is not known yet cannot shift the window then.
-// A window larger than its screen is drawn scaled down to fit, and one partly off its screen
-// is moved onto it; the record keeps the program's numbers. A window that zooms is drawn at the
-// user's factor, or as large as fits when that does not.
+// whenever its margins become known or change while the window has the size it was given. The
+// client's own place is what is asked for (X11's static gravity): a frame whose size is not known
+// yet cannot shift the window then. A window larger than its screen is drawn scaled down to fit,
+// and one partly off its screen is moved onto it; the record keeps the program's numbers. A window
+// that zooms is drawn at the user's factor, or as large as fits when that does not.
 void screen::place_top_level(dialog_window* window, const window_record& record) {
     const QMargins margins = frame_margins(window);
     const QRect given = to_qrect(record.rect);
@@ -566,7 +569,7 @@ void screen::place_top_level(dialog_window* window, const window_record& record)
     const QRect placed = onto(QRect(corner, shown.grownBy(margins)), area).marginsRemoved(margins);
 
     const double scale_before = scale_of(record.hwnd);
-    placements_[record.hwnd.value] = {placed, margins, scale, client, zoom, scale};
+    placements_[record.hwnd.value] = {placed, margins, scale, client, zoom, scale, false};
     if (scale != scale_before) rescale(window, record);
     if (!(record.style & WS_THICKFRAME) && window->size() != placed.size())
         window->setFixedSize(placed.size());
@@ -638,9 +641,16 @@ void screen::settle(HWND hwnd) {
     const window_record* record = find_record(hwnd);
     const auto placed = placements_.find(hwnd.value);
     if (!window || !record || placed == placements_.end()) return;
-    if (frame_margins(window) != placed->second.margins)
+    placement& p = placed->second;
+    const bool as_placed = window->size() == p.client.size();
+    // Until the window stands as placed, the sizes it passes through are the program's own
+    // asking; after that a size is the user's, and a frame that changes with it (as on
+    // maximising) does not undo it.
+    if (frame_margins(window) != p.margins && (!p.settled || as_placed))
         place_top_level(window, *record);
-    else if (zooms(*record) && window->testAttribute(Qt::WA_Mapped))
+    else if (!p.settled)
+        p.settled = as_placed && window->testAttribute(Qt::WA_Mapped);
+    else if (zooms(*record))
         follow_size(window, *record);
 }
 
