@@ -1,6 +1,7 @@
 // Dwell, switch scanning and the band on the real screen, on Qt's offscreen platform: the
 // pointer and the mouse switch are driven through Qt's own input path, as the display would.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -342,6 +343,21 @@ TEST_F(Access, TheSwitchPressesTheHighlightedItemNotTheOneUnderThePointer) {
     EXPECT_EQ(pressed.size(), 1u);
     EXPECT_FALSE(right_pressed);
     EXPECT_EQ(highlighted(window()), std::vector<QString>{"Left"}) << "scanning starts over";
+}
+
+TEST_F(Access, TheHighlightIsSelectedForAssistiveTechnologyAndTheFocusStays) {
+    open({.scan = 300});
+    auto* left = control<QPushButton>(left_id);
+    auto* right = control<QPushButton>(right_id);
+    QWidget* focus = QApplication::focusWidget();
+    const auto selected = [](QWidget* w) {
+        return QAccessible::queryAccessibleInterface(w)->state().selected;
+    };
+    ASSERT_TRUE(events_until([&] { return selected(left); }));
+    EXPECT_FALSE(selected(right));
+    ASSERT_TRUE(events_until([&] { return selected(right); }));
+    EXPECT_FALSE(selected(left));
+    EXPECT_EQ(QApplication::focusWidget(), focus) << "scanning moves no focus";
 }
 
 TEST(ScanSwitch, APressSoonAfterTheOneBeforeIsIgnoredByTheDisplaysClock) {

@@ -1,5 +1,7 @@
 // What the end-to-end tests need of X11 that the command-line tools lack:
 //   x11_helper close WINDOW     sends WINDOW the close request its close box would send;
+//   x11_helper maximize WINDOW  asks the window manager to maximise WINDOW, as its maximise
+//                               button does;
 //   x11_helper keep-clipboard   runs a clipboard manager: when a program that owns the
 //                               clipboard exits, the text is taken over and served from here;
 //   x11_helper tree WINDOW      prints "depth x y width height" on the screen of WINDOW (depth
@@ -63,6 +65,22 @@ int close_window(Display* display, Window window) {
     event.xclient.data.l[0] = static_cast<long>(atom(display, "WM_DELETE_WINDOW"));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+    return 0;
+}
+
+int maximize(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom(display, "_NET_WM_STATE");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1; // add
+    event.xclient.data.l[1] = static_cast<long>(atom(display, "_NET_WM_STATE_MAXIMIZED_VERT"));
+    event.xclient.data.l[2] = static_cast<long>(atom(display, "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    event.xclient.data.l[3] = 1; // asked for by an ordinary program
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XCloseDisplay(display);
     return 0;
 }
@@ -469,6 +487,8 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "close") == 0)
         return close_window(display, std::strtoul(argv[2], nullptr, 0));
+    if (argc == 3 && std::strcmp(argv[1], "maximize") == 0)
+        return maximize(display, std::strtoul(argv[2], nullptr, 0));
     if (argc == 2 && std::strcmp(argv[1], "keep-clipboard") == 0) return keep_clipboard(display);
     if (argc == 3 && std::strcmp(argv[1], "tree") == 0) {
         print_tree(display, std::strtoul(argv[2], nullptr, 0));
@@ -489,7 +509,8 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "stacking") == 0) return print_stacking(display);
     if (argc == 2 && std::strcmp(argv[1], "record") == 0) return record(display);
     if (argc == 2 && std::strcmp(argv[1], "press-keys") == 0) return press_keys(display);
-    std::fputs("usage: x11_helper close WINDOW | keep-clipboard | tree WINDOW | hold-focus | "
+    std::fputs("usage: x11_helper close WINDOW | maximize WINDOW | keep-clipboard | tree WINDOW | "
+               "hold-focus | "
                "grab-free | framed | wm-done | record | "
                "window X Y W H [override-redirect | below WINDOW] | stacking | press-keys\n",
                stderr);
