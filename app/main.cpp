@@ -34,7 +34,6 @@
 #include "app/settings.hpp"
 #include "app/state.hpp"
 #include "platform/qt/screen.hpp"
-#include "platform/rtl/cp1252.hpp"
 #include "platform/rtl/rtl.hpp"
 #include "platform/win/types.hpp"
 #include "platform/win/win.hpp"
@@ -163,11 +162,21 @@ int check_layouts(const std::vector<std::string>& files) {
     int status = vk::check_clean;
     for (const std::string& file : files) {
         std::string report;
-        const int outcome = vk::check_file(rtl::utf8_to_cp1252(file), file, report);
+        const int outcome = vk::check_file(file, file, report);
         std::fputs(report.c_str(), outcome == vk::check_unreadable ? stderr : stdout);
         status = std::max(status, outcome);
     }
     return status;
+}
+
+// Returns the first of LAYOUT1.KMF to LAYOUT99.KMF that the layouts folder does not hold, as a
+// UTF-8 name; ".KMF" when all are taken.
+std::string free_layout_name() {
+    for (int n = 1; n <= 99; ++n) {
+        const std::string name = "LAYOUT" + std::to_string(n) + ".KMF";
+        if (rtl::access(name, 0) != 0) return name;
+    }
+    return ".KMF";
 }
 
 // Dwell and scanning, when chosen, on every window. The keyboard's edit controls are scanned as
@@ -179,7 +188,10 @@ void use_access(win::qt::screen& screen, const app::settings& settings) {
     if (!chosen.dwelling() && !chosen.scanning()) return;
     screen.use_access(chosen, {vk::dialog_keyboard,
                                {vk::id_down, vk::id_up, vk::id_left, vk::id_right, vk::id_edit,
-                                vk::id_position, vk::id_size}});
+                                vk::id_position, vk::id_size},
+                               vk::dialog_new_file,
+                               vk::id_new_name,
+                               free_layout_name});
 }
 
 // Returns the settings of the file and the command line; each line of the file that cannot be
@@ -195,10 +207,11 @@ app::settings settings_of(const app::options& options) {
 }
 
 // Returns the state file's key for the zoom factor of the layout `name` (as the keyboard names
-// it, in Windows-1252).
+// it: in Windows-1252, or as the command line gave it).
 std::string zoom_key(const std::string& name) {
     std::error_code error;
-    const fs::path path = fs::absolute(rtl::host_path(name), error).lexically_normal();
+    const fs::path path =
+        fs::absolute(rtl::host_path(name, vk::ini_file_naming()), error).lexically_normal();
     return std::string(zoom_key_start) + path.string();
 }
 
@@ -284,8 +297,7 @@ int main(int argc, char** argv) {
             layout_zoom_key = zoom_key(vk::app().ini_file);
             return kept_zoom(state, layout_zoom_key);
         });
-    const std::string layout =
-        options.files.empty() ? std::string() : rtl::utf8_to_cp1252(options.files.front());
+    const std::string layout = options.files.empty() ? std::string() : options.files.front();
     const int status = vk::WinMain(instance, win::HINSTANCE{}, layout.c_str(), win::SW_SHOWNORMAL);
     if (!layout_zoom_key.empty()) state.set(layout_zoom_key, zoom_text(screen.zoom_factor()));
     if (state.save() != 0)

@@ -21,9 +21,11 @@ namespace {
 // hold the same table for the user.
 constexpr setting table[] = {
     {"typing", "type", switch_kind{&settings::type}, "false",
-     "also type each key into the program that has the input focus (X11, through the X Test "
-     "extension): the keyboard then stays on top and never takes the focus; Enter, Tab and Back "
-     "Space type those keys"},
+     "also type each key into the program that has the input focus: on X11 through the X Test "
+     "extension; on Wayland through the compositor's virtual keyboard (sway, labwc, Wayfire, "
+     "Hyprland, river), else through the desktop portal (GNOME, KDE Plasma), whose desktop may "
+     "first ask to allow remote interaction. The keyboard then stays on top and never takes the "
+     "focus; Enter, Tab and Back Space type those keys"},
     {"window", "on_top", switch_kind{&settings::on_top, &settings::type}, "false",
      "keep the keyboard window above other windows (on by default with --type)"},
     {"window", "zoom", switch_kind{&settings::zoom}, "false",

@@ -35,7 +35,7 @@ struct file_view {
 };
 
 bool read_view(std::string_view name, file_view& view) {
-    const int handle = rtl::open(name, O_RDONLY | rtl::O_TEXT);
+    const int handle = rtl::open(name, O_RDONLY | rtl::O_TEXT | rtl::O_HOST_NAME);
     if (handle < 0) {
         view.error = errno;
         return false;
@@ -48,7 +48,7 @@ bool read_view(std::string_view name, file_view& view) {
     rtl::close(handle);
     if (!read || consumed < 0) return false;
 
-    const int raw = rtl::open(name, O_RDONLY | rtl::O_BINARY);
+    const int raw = rtl::open(name, O_RDONLY | rtl::O_BINARY | rtl::O_HOST_NAME);
     if (raw < 0) return false;
     view.stored.assign(static_cast<std::size_t>(consumed), '\0');
     std::size_t used = 0;

@@ -21,9 +21,10 @@ inline constexpr int check_clean = 0;
 inline constexpr int check_problems = 1;
 inline constexpr int check_unreadable = 2;
 
-// Returns the problems of the key map file `name` (a Windows-1252 name, looked up as the
-// keyboard opens files), in the order of their lines; empty when it is clean. `error` becomes the
-// errno of the failure, with no problems, when the file cannot be opened or read, else 0.
+// Returns the problems of the key map file `name` (the file system's own bytes, such as a path
+// given on the command line, looked up as the keyboard opens files), in the order of their lines;
+// empty when it is clean. `error` becomes the errno of the failure, with no problems, when the file
+// cannot be opened or read, else 0.
 std::vector<layout_problem> check_layout(std::string_view name, int& error);
 
 // Returns check_clean (also when there are notes only), check_problems or check_unreadable for

@@ -7,6 +7,7 @@
 
 #include "mox/charropp.hpp"
 #include "mox/mox.hpp"
+#include "platform/rtl/cp1252.hpp"
 #include "platform/rtl/rtl.hpp"
 #include "platform/win/win.hpp"
 
@@ -136,10 +137,20 @@ int init() {
     return result;
 }
 
+int ini_file_naming() {
+    return app().ini_file_as_given ? rtl::O_HOST_NAME : 0;
+}
+
+std::string shown_ini_file() {
+    const state& s = app();
+    return s.ini_file_as_given ? rtl::utf8_to_cp1252(s.ini_file) : s.ini_file;
+}
+
 int write_data() {
     const state& s = app();
-    if (rtl::replace_file(s.ini_file, layout_text(), rtl::O_TEXT) == 0) return 0;
-    MessageBox(keyboard(), "Unable to save file " + s.ini_file, "Error", MB_OK);
+    if (rtl::replace_file(s.ini_file, layout_text(), rtl::O_TEXT | ini_file_naming()) == 0)
+        return 0;
+    MessageBox(keyboard(), "Unable to save file " + shown_ini_file(), "Error", MB_OK);
     return -1;
 }
 

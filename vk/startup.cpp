@@ -39,6 +39,7 @@ int WinMain(HINSTANCE hInst, HINSTANCE, const char* lpCmdLine, int) {
     getdata();
     if (lpCmdLine && *lpCmdLine) {
         s.ini_file = lpCmdLine;
+        s.ini_file_as_given = true;
     } else {
         mox::MoxDialog(dialog_file_choice);
         if (s.new_file) mox::MoxDialog(dialog_new_file);
@@ -46,15 +47,15 @@ int WinMain(HINSTANCE hInst, HINSTANCE, const char* lpCmdLine, int) {
     // A layout the command line names is the whole of what the user asked for: when it cannot
     // be opened, the keyboard could not start.
     const int not_opened = lpCmdLine && *lpCmdLine ? 1 : 0;
-    s.handle = rtl::open(s.ini_file, O_RDONLY | rtl::O_TEXT);
+    s.handle = rtl::open(s.ini_file, O_RDONLY | rtl::O_TEXT | ini_file_naming());
     if (s.handle < 0) {
-        MessageBox(HWND{}, "Unable to open file " + s.ini_file, "Error", MB_OK);
+        MessageBox(HWND{}, "Unable to open file " + shown_ini_file(), "Error", MB_OK);
         return not_opened;
     }
     if (!holds_layout(s.handle)) {
         rtl::close(s.handle);
         s.handle = -1;
-        MessageBox(HWND{}, "Not a key map file " + s.ini_file, "Error", MB_OK);
+        MessageBox(HWND{}, "Not a key map file " + shown_ini_file(), "Error", MB_OK);
         return not_opened;
     }
     init();

@@ -71,7 +71,9 @@ struct state {
 
     std::string text;                     // the composed text
     std::string ini_file = "DEFAULT.KMF"; // the key map file of this run
-    int handle = -1;                      // the key map file while it is read
+    // `ini_file` was named on the command line: the file system's own bytes, not Windows-1252.
+    bool ini_file_as_given = false;
+    int handle = -1; // the key map file while it is read
 
     std::int16_t cap = 0;        // Caps Lock on
     std::int16_t shift = 0;      // one-shot Shift: 2 when armed, counted down by every command
@@ -165,6 +167,13 @@ inline constexpr int smallest_window_height = 40;
 // map file (the tables are then filled all the same).
 int init();
 
+// Returns the run-time's naming flag for `ini_file`: rtl::O_HOST_NAME for a name the command line
+// gave, else 0.
+int ini_file_naming();
+
+// Returns `ini_file` as a message box shows it, in Windows-1252 ("?" for what it cannot hold).
+std::string shown_ini_file();
+
 // Returns 0 after the layout replaced the file `ini_file` whole, or -1 after telling the user it
 // could not be saved (the old file is then left as it was; a missing file is not created).
 int write_data();
@@ -185,7 +194,9 @@ void size_button(std::int16_t neww, std::int16_t newl);
 
 // Returns 0 when the keyboard has been closed, or after telling the user the chosen key map file
 // cannot be opened. A non-empty `lpCmdLine` names the key map file to open instead of asking for
-// one, as if it had been chosen from the list; when that one cannot be opened, the result is 1. `hPrevInstance` and `flags` are not used.
+// one, as if it had been chosen from the list; it is the file system's own bytes, whatever they
+// are, and only where it is shown is it made Windows-1252. When that one cannot be opened, the
+// result is 1. `hPrevInstance` and `flags` are not used.
 int WinMain(win::HINSTANCE hInst, win::HINSTANCE hPrevInstance, const char* lpCmdLine, int flags);
 
 // Returns 1 after building dialog `winid` (1, 2, 3), 0 for a dialog that needs no building.

@@ -218,8 +218,13 @@ class text_control : public described, public QAccessibleTextInterface {
         return surface_ ? drawn(surface_, character_at(offset)) : QRect();
     }
 
+    // The character under `point`: Qt gives the caret position nearest to it, which is the
+    // one after that character where the point lies in its right half.
     int offsetAtPoint(const QPoint& point) const override {
-        return surface_ ? offset_at(local_point(surface_, point)) : -1;
+        if (!surface_) return -1;
+        const QPoint local = local_point(surface_, point);
+        const int nearest = offset_at(local);
+        return nearest > 0 && character_at(nearest).left() > local.x() ? nearest - 1 : nearest;
     }
 
     void scrollToSubstring(int, int) override {}
@@ -234,6 +239,7 @@ class text_control : public described, public QAccessibleTextInterface {
     virtual QString all() const = 0;
     // In the surface's pixels.
     virtual QRect character_at(int offset) const = 0;
+    // The caret position nearest to `point`.
     virtual int offset_at(QPoint point) const = 0;
 
     int character_width(int offset) const {
@@ -286,10 +292,22 @@ class text_area final : public text_control {
     text_view* the() const { return static_cast<text_view*>(widget()); }
 };
 
-// An edit field.
-class edit_field final : public text_control {
+// An edit field, which assistive technology may also type into.
+class edit_field final : public text_control, public QAccessibleEditableTextInterface {
   public:
     explicit edit_field(QLineEdit* edit) : text_control(edit, edit) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return text_control::interface_cast(t);
+    }
+
+    void deleteText(int start, int end) override { replaceText(start, end, QString()); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override {
+        the()->setText(all().replace(start, end - start, text));
+    }
 
     QAccessible::State state() const override {
         QAccessible::State s = text_control::state();
@@ -312,12 +330,14 @@ class edit_field final : public text_control {
   protected:
     QString all() const override { return the()->text(); }
 
-    // Measured from the caret, which Qt places wherever the field has scrolled its text.
+    // Measured from the caret, which Qt places wherever the field has scrolled its text; the
+    // rectangle Qt gives for it is centred on it.
     QRect character_at(int offset) const override {
         const QRect caret = the()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         const QFontMetrics metrics = the()->fontMetrics();
         const QString text = all();
-        const int x = caret.x() - metrics.horizontalAdvance(text.left(cursorPosition())) +
+        const int x = caret.left() + caret.width() / 2 -
+                      metrics.horizontalAdvance(text.left(cursorPosition())) +
                       metrics.horizontalAdvance(text.left(offset));
         return {x, caret.y(), character_width(offset), caret.height()};
     }
@@ -436,6 +456,10 @@ QAccessibleInterface* describe(const QString&, QObject* object) {
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) return new edit_field(edit);
     if (auto* view = dynamic_cast<text_view*>(widget)) return new text_area(view);
     if (auto* list = qobject_cast<QListWidget*>(widget)) return new list_box(list);
+    // A plain container: the access methods' band, a control of a class the screen does not
+    // know. Qt's own widgets inside the ones above (scroll bars) keep Qt's descriptions.
+    if (widget->metaObject() == &QWidget::staticMetaObject)
+        return new described(widget, QAccessible::Grouping);
     return nullptr;
 }
 

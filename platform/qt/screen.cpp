@@ -497,6 +497,7 @@ void screen::created(const window_record& record) {
     list_changed(record);
     check_changed(record);
     if (!record.name.empty()) name_changed(record);
+    if (access_) access_->fill(made);
     moved(record);
     shown(record);
     if (parent) order_tabs_by_place(parent);

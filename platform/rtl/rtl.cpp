@@ -114,8 +114,9 @@ bool list_folder(const std::string& folder, std::vector<std::string>& names) {
 
 } // namespace
 
-std::string host_path(std::string_view name) {
-    const std::string path = cp1252_to_utf8(up_to_nul(name));
+std::string host_path(std::string_view name, int flags) {
+    const std::string path =
+        (flags & O_HOST_NAME) ? std::string(up_to_nul(name)) : cp1252_to_utf8(up_to_nul(name));
     struct stat st = {};
     const split_path parts = split(path);
     if (parts.leaf.empty() || ::lstat(path.c_str(), &st) == 0) return path;
@@ -320,8 +321,8 @@ std::string write_named(int dir, std::string_view leaf, const struct stat& like,
 
 // The file a replacement writes: `name` as open() finds it, followed through links, and its
 // status; false with errno set when there is none or it may not be replaced.
-bool replaceable(std::string_view name, std::string& path, struct stat& info) {
-    const std::string found = host_path(name);
+bool replaceable(std::string_view name, int flags, std::string& path, struct stat& info) {
+    const std::string found = host_path(name, flags);
     if (split(found).leaf.empty()) {
         errno = ENOENT;
         return false;
@@ -345,9 +346,9 @@ bool replaceable(std::string_view name, std::string& path, struct stat& info) {
 } // namespace
 
 int open(std::string_view name, int flags, int mode) {
-    const int host_flags = (flags & ~(O_TEXT | O_BINARY)) | O_CLOEXEC;
+    const int host_flags = (flags & ~(O_TEXT | O_BINARY | O_HOST_NAME)) | O_CLOEXEC;
     const mode_t permissions = (mode & S_IWRITE) ? 0666 : 0444;
-    const std::string path = host_path(name);
+    const std::string path = host_path(name, flags);
     const int fd = ::open(path.c_str(), host_flags, permissions);
     if (fd < 0) return -1;
     struct stat st = {};
@@ -466,13 +467,15 @@ int chmod(std::string_view name, int mode) {
 }
 
 int replace_file(std::string_view name, std::string_view data, int mode) {
+    const int naming = mode & O_HOST_NAME;
+    mode &= ~O_HOST_NAME;
     if (mode != O_TEXT && mode != O_BINARY) {
         errno = EINVAL;
         return -1;
     }
     std::string path;
     struct stat info = {};
-    if (!replaceable(name, path, info)) return -1;
+    if (!replaceable(name, naming, path, info)) return -1;
     const split_path parts = split(path);
     const int dir = ::open(parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return -1;

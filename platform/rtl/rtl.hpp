@@ -22,15 +22,21 @@ namespace rtl {
 inline constexpr int O_TEXT = 0x10000000;
 inline constexpr int O_BINARY = 0x20000000;
 
+// Names are the program's Windows-1252 text, which the file system's UTF-8 names are made of.
+// With this flag (for open(), host_path() and replace_file()) a name is the file system's own
+// bytes instead, used as they are: a path the user gave on the command line, whatever script or
+// bytes it holds.
+inline constexpr int O_HOST_NAME = 0x40000000;
+
 // File attributes for findfirst(); 0 asks for ordinary files only, the other bits add to them.
 inline constexpr int FA_NORMAL = 0x00;
 inline constexpr int FA_HIDDEN = 0x02;
 inline constexpr int FA_DIREC = 0x10;
 
-// Returns the file system's name (UTF-8) under which open() finds `name`: the name itself when
-// it exists, else the first entry of its folder that differs from it only in ASCII case, else the
-// name as given.
-std::string host_path(std::string_view name);
+// Returns the file system's name (UTF-8) under which open() finds `name` (with O_HOST_NAME in
+// `flags`: as the file system's own bytes): the name itself when it exists, else the first entry
+// of its folder that differs from it only in ASCII case, else the name as given.
+std::string host_path(std::string_view name, int flags = 0);
 
 // Opens `name` (looked up ignoring ASCII case when there is no exact match); returns a handle of 0
 // or more, or -1 with errno set. Without O_BINARY the handle is in text mode.
@@ -78,12 +84,13 @@ int chmod(std::string_view name, int mode);
 int access(std::string_view name, int mode);
 
 // Returns 0 after replacing the whole contents of the existing file `name` (looked up as open()
-// does; through a link, the file it names) by `data` as a handle of `mode` (O_TEXT or O_BINARY)
-// stores it, or -1 with errno set and the file unchanged. A missing file is not made, and one
-// without its owner's write permission (DOS's read-only) is not replaced, also for a user the
-// system would let write. The file keeps its permissions, its owner where the user may give it
-// away, and its group where the user is a member of it. The new contents reach the disk before they take the old ones' place by rename, so a
-// save stopped at any point, also killed, leaves either whole; the temporary files that saves of
+// does; through a link, the file it names) by `data` as a handle of `mode` (O_TEXT or O_BINARY,
+// with O_HOST_NAME where the name is the file system's own bytes) stores it, or -1 with errno set
+// and the file unchanged. A missing file is not made, and one without its owner's write permission
+// (DOS's read-only) is not replaced, also for a user the system would let write. The file keeps its
+// permissions, its owner where the user may give it away, and its group where the user is a member
+// of it. The new contents reach the disk before they take the old ones' place by rename, so a save
+// stopped at any point, also killed, leaves either whole; the temporary files that saves of
 // processes no longer running left in the folder are removed.
 int replace_file(std::string_view name, std::string_view data, int mode);
 

@@ -301,18 +301,19 @@ class StepScan(AccessRun):
         self.trace.next('scan-press "OK"')
 
         self.trace.next(highlight_of("Key map files"))
-        for step, then in (("F11", "Open"), ("F11", "New"), ("F11", "Close"),
-                           ("F11", "Key map files")):
-            switch.press(step)
+        for then in ("Open", "New", "Close", "Key map files", "Open", "New"):
+            switch.press("F11")
             self.trace.next(highlight_of(then))
+        # "New": the name field is filled, so the switch alone saves a new layout.
         switch.press()
-        self.trace.next(highlight_of("DEFAULT.KMF"))
+        self.trace.next('scan-press "New"')
+        d.find_window("Save File")
+        self.trace.next(highlight_of("Save"))
         switch.press()
-        self.trace.next('scan-press "DEFAULT.KMF"')
-        switch.press("F11")
-        self.trace.next(highlight_of("Open"))
-        switch.press()
-        d.find_keyboard()
+        self.trace.next('scan-press "Save"')
+        d.find_keyboard("LAYOUT1.KMF")
+        with open(d.layout_path("LAYOUT1.KMF"), "rb") as f:
+            self.assertEqual(f.read(), original_layout())
         d.vk.send_signal(signal.SIGTERM)
         self.assertEqual(self.ended(), 0, d.vk_errors())
 

@@ -45,6 +45,7 @@ ROLES = {
     Atspi.Role.PUSH_BUTTON: "push button",
     Atspi.Role.RADIO_BUTTON: "radio button",
     Atspi.Role.TEXT: "text",
+    Atspi.Role.TOGGLE_BUTTON: "toggle button",
 }
 
 STATES = {

@@ -13,6 +13,7 @@ import json
 import os
 import queue
 import re
+import shutil
 import signal
 import struct
 import subprocess
@@ -320,8 +321,9 @@ class ScreenReader(AccessibleRun):
         d.start_keyboard(args=["DEFAULT.KMF"])
         window = d.find_keyboard()
 
+        # A bridge may tell a push button that can be held as a toggle button.
         def keys(tree):
-            return {o["name"]: o for o in tree if o["role"] == "push button"}
+            return {o["name"]: o for o in tree if o["role"] in ("push button", "toggle button")}
 
         def held(tree):
             return {name for name, o in keys(tree).items()
@@ -521,6 +523,23 @@ class LayoutArgument(KeyboardRun):
         self.copy_and_read(window, b"hi")
         self.assertEqual(d.answer_save(window, save=False), 0)
         self.assertEqual(d.vk_errors(), "")
+
+    def test_a_layout_is_found_by_the_bytes_of_its_name_and_one_not_found_ends_with_1(self):
+        d = self.desktop
+        name = os.path.join("Документы", "日本.KMF")
+        os.mkdir(d.layout_path("Документы"))
+        shutil.copy(os.path.join(RESOURCES, "DEFAULT.KMF"), d.layout_path(name))
+        d.start_keyboard(args=[d.layout_path(name)])
+        window = d.find_keyboard(name)
+        self.type_keys(window, "[h]", "[i]")
+        self.copy_and_read(window, b"hi")
+        self.assertEqual(d.answer_save(window, save=False), 0)
+
+        d.start_keyboard(args=[d.layout_path(os.fsdecode(b"caf\xe9.KMF"))])
+        d.find_window("Error")
+        d.key("Return")
+        wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
+        self.assertEqual(d.vk.returncode, 1, d.vk_errors())
 
 
 class HugeWindow(KeyboardRun):

@@ -71,6 +71,27 @@ class Installed(unittest.TestCase):
             self.assertEqual(wrong.returncode, 2)
             self.assertIn("--no-such-option", wrong.stderr)
 
+    def test_check_finds_files_by_the_bytes_of_their_names(self):
+        """--check through the launcher and without a display: names in any script and with a
+        byte that is no UTF-8, relative to a folder named in Cyrillic and absolute."""
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        with tempfile.TemporaryDirectory() as home:
+            env["HOME"] = home
+            user = os.path.join(home, "Документы")
+            os.mkdir(user)
+            names = ["日本.KMF", os.fsdecode(b"caf\xe9.KMF"), os.path.join(user, "Мой.KMF")]
+            for name in names:
+                shutil.copy(os.path.join(RESOURCES, "DEFAULT.KMF"), os.path.join(user, name))
+            clean = run([self.launcher(), "--check", *names], cwd=user, env=env)
+            self.assertEqual((clean.returncode, clean.stdout, clean.stderr), (0, "", ""))
+            missing = run([self.launcher(), "--check", "ない.KMF"], cwd=user, env=env)
+            self.assertEqual((missing.returncode, missing.stderr),
+                             (2, os.path.join(user, "ない.KMF") +
+                              ": cannot be read: No such file or directory\n"))
+            dash = run([self.launcher(), "--check", "-"], cwd=user, env=env)
+            self.assertEqual(dash.returncode, 2)
+            self.assertIn("'-' names no file", dash.stderr)
+
     def readelf(self, *options):
         result = run(["readelf", "-W", *options, self.path("libexec", "quillomar-vk", "vk")])
         self.assertEqual(result.returncode, 0, result.stderr)

@@ -951,6 +951,17 @@ TEST_F(QtDriver, AccessiblePlacesAreInScreenPixels) {
     const QRect b = text->textInterface()->characterRect(1);
     EXPECT_TRUE(text->rect().contains(b));
     EXPECT_EQ(text->textInterface()->offsetAtPoint(b.center()), 1);
+
+    // What assistive technology types into an edit field is read back as the user's.
+    QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(control<QWidget>(edit_id));
+    ASSERT_TRUE(edit->editableTextInterface());
+    edit->editableTextInterface()->insertText(0, utf8("A"));
+    EXPECT_EQ(GetDlgItemText(dialog, edit_id, 20), "A.KMF");
+    for (int offset = 0; offset < 5; ++offset) {
+        const QRect character = edit->textInterface()->characterRect(offset);
+        EXPECT_TRUE(edit->rect().contains(character)) << offset;
+        EXPECT_EQ(edit->textInterface()->offsetAtPoint(character.center()), offset);
+    }
 }
 
 // Keys made in identifier order, which is not their order on screen.

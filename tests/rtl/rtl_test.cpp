@@ -269,6 +269,37 @@ TEST_F(RtlTest, NamesAreLookedUpIgnoringCase) {
     }
 }
 
+// A name the file system spells in any script, or with bytes that are no UTF-8 at all, is reached
+// by its own bytes; read as Windows-1252 text, the same bytes name another file.
+TEST_F(RtlTest, HostNamesAreUsedAsTheyAre) {
+    const std::string names[] = {
+        "\xD0\x94\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82\xD1\x8B/"
+        "A.KMF",                        // Документы
+        "\xE6\x97\xA5\xE6\x9C\xAC.KMF", // 日本
+        "caf\xE9.kmf",                  // a Latin-1 byte, which is no UTF-8
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        if (const fs::path folder = fs::path(name).parent_path(); !folder.empty())
+            fs::create_directories(folder);
+        write_bytes(name, "old\r\n");
+        EXPECT_EQ(rtl::host_path(name, rtl::O_HOST_NAME), name);
+        const int h = rtl::open(name, O_RDONLY | rtl::O_TEXT | rtl::O_HOST_NAME);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(read_all(h, 64), "old\n");
+        rtl::close(h);
+        EXPECT_EQ(rtl::replace_file(name, "new\n", rtl::O_TEXT | rtl::O_HOST_NAME), 0);
+        EXPECT_EQ(bytes_of(name), "new\r\n");
+        errno = 0;
+        EXPECT_EQ(rtl::open(name, O_RDONLY), -1);
+        EXPECT_EQ(errno, ENOENT);
+        EXPECT_EQ(rtl::replace_file(name, "x", rtl::O_TEXT), -1);
+        EXPECT_EQ(bytes_of(name), "new\r\n");
+    }
+    // The lookup ignoring case still serves such names.
+    EXPECT_EQ(rtl::host_path("CAF\xE9.KMF", rtl::O_HOST_NAME), "caf\xE9.kmf");
+}
+
 TEST_F(RtlTest, SameFileTellsHandlesOnOneFileApart) {
     write_bytes("keys.kmf", "a");
     write_bytes("other.kmf", "a");

@@ -259,6 +259,19 @@ TEST_F(Check, what_is_no_layout_gets_one_line) {
     }
 }
 
+// A file is checked by the bytes of its name as given, in any script and also where they are no
+// UTF-8.
+TEST_F(Check, names_are_used_as_given) {
+    for (const std::string name :
+         {"\xD0\x94\xD0\xBE\xD0\xBA.KMF", "\xE6\x97\xA5.KMF", "caf\xE9.KMF"}) {
+        SCOPED_TRACE(name);
+        write_bytes(name, default_layout());
+        std::string report;
+        EXPECT_EQ(vk::check_file(name, "shown", report), vk::check_clean);
+        EXPECT_EQ(report, "");
+    }
+}
+
 TEST_F(Check, a_file_that_cannot_be_read) {
     std::string report;
     EXPECT_EQ(vk::check_file("MISSING.KMF", "shown/MISSING.KMF", report), vk::check_unreadable);

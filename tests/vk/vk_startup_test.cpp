@@ -313,6 +313,42 @@ TEST_F(Startup, layout_named_on_the_command_line_opens_without_the_file_choice) 
     EXPECT_EQ(bytes_of(folder() / "DEFAULT.KMF"), bytes_of(default_layout()));
 }
 
+// A layout named on the command line is opened and saved by the bytes given, in any script and
+// also where they are no UTF-8; a message box shows the name with "?" for what it cannot show.
+TEST_F(Startup, a_layout_named_on_the_command_line_is_found_by_its_own_bytes) {
+    const struct {
+        std::string name;
+        std::string shown; // in Windows-1252
+    } cases[] = {
+        {"\xD0\x94\xD0\xBE\xD0\xBA/\xD0\x9C\xD0\xBE\xD0\xB9.KMF", "???"
+                                                                  "/???.KMF"}, // Док/Мой
+        {"\xE6\x97\xA5\xE6\x9C\xAC.KMF", "??.KMF"},                            // 日本
+        {"caf\xE9.KMF", "caf?.KMF"},
+        {"CAF\xC3\x89.KMF", "CAF\xC9.KMF"}, // CAFÉ: a name Windows-1252 holds
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        fresh_run();
+        const fs::path file = folder() / c.name;
+        fs::create_directories(file.parent_path());
+        fs::copy_file(default_layout(), file);
+        user().move_window(vk::dialog_keyboard, win::RECT{100, 120, 100 + 700, 120 + 300});
+        close_keyboard(win::IDYES);
+        EXPECT_EQ(run(c.name), 0);
+        ASSERT_EQ(screen().message_boxes.size(), 1u);
+        EXPECT_EQ(screen().message_boxes[0].caption, "Save");
+        EXPECT_NE(bytes_of(file).find("[main]\r\n\r\nx=100\r\ny=120\r\nw=700\r\nh=300"),
+                  std::string::npos);
+
+        fresh_run();
+        fs::remove(file);
+        user().answer(win::IDOK);
+        EXPECT_EQ(run(c.name), 1);
+        ASSERT_EQ(screen().message_boxes.size(), 1u);
+        EXPECT_EQ(screen().message_boxes[0].text, "Unable to open file " + c.shown);
+    }
+}
+
 // A layout named on the command line that cannot be opened is a keyboard that could not start.
 TEST_F(Startup, a_layout_named_on_the_command_line_that_cannot_be_opened_ends_with_1) {
     write_bytes(folder() / "TEXT.KMF", "Dear all,\r\n");

@@ -269,8 +269,9 @@ void scanner::advance() {
     ++index_;
     if (index_ >= count()) {
         index_ = 0;
-        if (!stepped_ && ++passes_ >= passes_before_giving_up) {
-            if (!inside_) {
+        // A step switch user who entered the wrong row gets out the same way; only time gives up.
+        if (++passes_ >= passes_before_giving_up) {
+            if (!inside_ && !stepped_) {
                 stop();
                 return;
             }
