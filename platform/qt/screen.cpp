@@ -105,6 +105,13 @@ QRect scaled(const QRect& r, double scale) {
 // The factors a window that zooms is drawn at, whatever the user makes of its size.
 constexpr double smallest_zoom = 0.5, largest_zoom = 4;
 
+// Returns the largest factor a client area of `client` can be drawn at with its frame `margins`
+// wholly in `area`.
+double fitting(const QSize& client, const QRect& area, const QMargins& margins) {
+    const QSize room = area.size().shrunkBy(margins).expandedTo({1, 1});
+    return std::min(double(room.width()) / client.width(), double(room.height()) / client.height());
+}
+
 // Returns the factor a layout of client size `layout` is drawn at in a client area of `size`:
 // what fills it one way, leaving space the other way.
 double zoom_for(const QSize& size, const QSize& layout) {
@@ -560,10 +567,8 @@ void screen::place_top_level(dialog_window* window, const window_record& record)
         (record.rect_is_client ? given.size() : given.size().shrunkBy(margins)).expandedTo({1, 1}) +
         QSize(0, band_height(record));
     const QRect area = screen_of(QRect(corner, client.grownBy(margins)))->availableGeometry();
-    const QSize room = area.size().shrunkBy(margins).expandedTo({1, 1});
     const double zoom = zooms(record) ? zoom_ : 1.0;
-    const double scale = std::min(
-        {zoom, double(room.width()) / client.width(), double(room.height()) / client.height()});
+    const double scale = std::min(zoom, fitting(client, area, margins));
     const QSize shown(std::max(1, int(client.width() * scale)),
                       std::max(1, int(client.height() * scale)));
     const QRect placed = onto(QRect(corner, shown.grownBy(margins)), area).marginsRemoved(margins);
@@ -595,14 +600,19 @@ bool screen::zooms(const window_record& record) const {
     return !record.parent && record.id == zoom_template_;
 }
 
-// A window that zooms, sized by the user, is drawn at the factor its new size gives; back at
-// the size it was placed at, as it was placed. Its client area stays as the user made it, and
+// A window that zooms, sized by the user, is drawn at the factor its new size gives, as far as
+// its screen holds (the factor kept is the user's all the same); back at the size it was
+// placed at, as it was placed. Its client area stays as the user made it, and
 // what the factor leaves over is space.
 void screen::follow_size(dialog_window* window, const window_record& record) {
     placement& placed = placements_.at(record.hwnd.value);
     const bool as_placed = window->size() == placed.client.size();
     zoom_ = as_placed ? placed.zoom : zoom_for(window->size(), placed.layout);
-    const double drawn = as_placed ? placed.scale : zoom_;
+    const QRect frame = window->geometry().marginsAdded(placed.margins);
+    const double drawn =
+        as_placed ? placed.scale
+                  : std::min(zoom_, fitting(placed.layout, screen_of(frame)->availableGeometry(),
+                                            placed.margins));
     if (drawn == placed.drawn) return;
     placed.drawn = drawn;
     rescale(window, record);
