@@ -29,6 +29,12 @@ namespace {
 
 constexpr const char* held_property = "vk_held";
 constexpr const char* meaning_property = "vk_picture_meaning";
+constexpr const char* highlighted_property = "vk_highlighted"; // a control, or a list's entry
+
+bool highlighted(const QWidget* control, int entry = -1) {
+    const QVariant mark = control->property(highlighted_property);
+    return mark.isValid() && mark.toInt() == entry;
+}
 
 // How a top-level window is drawn: where its top-left pixel is on the screen, and how many
 // screen pixels one of Qt's takes.
@@ -157,6 +163,7 @@ class button final : public described {
         s.checkable = held || the()->isCheckable();
         s.checked = held || the()->isChecked();
         s.pressed = held || the()->isDown();
+        s.selected = highlighted(widget());
         return s;
     }
 
@@ -391,7 +398,7 @@ class list_entry final : public QAccessibleInterface {
             return s;
         }
         s.selectable = s.focusable = true;
-        s.selected = entry->isSelected();
+        s.selected = entry->isSelected() || highlighted(list_, row_);
         s.focused = list_->hasFocus() && list_->currentRow() == row_;
         s.invisible = !list_->isVisible();
         return s;
@@ -415,6 +422,12 @@ class list_box final : public described {
     list_box& operator=(const list_box&) = delete;
 
     int childCount() const override { return the()->count(); }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = described::state();
+        s.selected = highlighted(widget());
+        return s;
+    }
 
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= childCount()) return nullptr;
@@ -471,6 +484,21 @@ void install_accessibility() {
 
 void set_picture_meaning(QMessageBox& box, const QString& meaning) {
     box.setProperty(meaning_property, meaning);
+}
+
+void set_highlighted(QWidget* control, int entry, bool on) {
+    if (highlighted(control, entry) == on) return;
+    if (on)
+        control->setProperty(highlighted_property, entry);
+    else
+        control->setProperty(highlighted_property, QVariant());
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleInterface* described = QAccessible::queryAccessibleInterface(control);
+    if (entry >= 0 && described) described = described->child(entry);
+    if (!described) return;
+    QAccessibleStateChangeEvent event(described, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void set_held(QAbstractButton* button, bool held) {

@@ -52,6 +52,7 @@ STATES = {
     Atspi.StateType.CHECKABLE: "checkable",
     Atspi.StateType.CHECKED: "checked",
     Atspi.StateType.PRESSED: "pressed",
+    Atspi.StateType.SELECTED: "selected",
     Atspi.StateType.SHOWING: "showing",
 }
 

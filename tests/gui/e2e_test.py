@@ -350,6 +350,15 @@ class ScreenReader(AccessibleRun):
                 self.told(changes, "checked", changed)
         self.assertIn("Caps Lock", keys(tree), "a caption's blanks are no part of its name")
 
+        # A box without a picture holds no empty label in its place.
+        self.type_keys(window, "[about]")
+        tree = self.tree_with("the About box in the accessible tree",
+                              lambda t: ("alert", "About...") in self.windows(t))
+        self.assertNotIn("image", {o["role"] for o in tree})
+        self.assertNotIn(("label", ""), {(o["role"], o["name"]) for o in tree})
+        d.key("Return")
+        self.tree_with("the About box gone", lambda t: ("alert", "About...") not in self.windows(t))
+
         d.close_box(window)
         tree = self.tree_with("the save question in the accessible tree",
                               lambda t: ("alert", "Save") in self.windows(t))
