@@ -169,6 +169,16 @@ int check_layouts(const std::vector<std::string>& files) {
     return status;
 }
 
+// Returns the first of LAYOUT1.KMF to LAYOUT99.KMF that the layouts folder does not hold, as a
+// UTF-8 name; ".KMF" when all are taken.
+std::string free_layout_name() {
+    for (int n = 1; n <= 99; ++n) {
+        const std::string name = "LAYOUT" + std::to_string(n) + ".KMF";
+        if (rtl::access(name, 0) != 0) return name;
+    }
+    return ".KMF";
+}
+
 // Dwell and scanning, when chosen, on every window. The keyboard's edit controls are scanned as
 // a row of their own.
 void use_access(win::qt::screen& screen, const app::settings& settings) {
@@ -178,7 +188,10 @@ void use_access(win::qt::screen& screen, const app::settings& settings) {
     if (!chosen.dwelling() && !chosen.scanning()) return;
     screen.use_access(chosen, {vk::dialog_keyboard,
                                {vk::id_down, vk::id_up, vk::id_left, vk::id_right, vk::id_edit,
-                                vk::id_position, vk::id_size}});
+                                vk::id_position, vk::id_size},
+                               vk::dialog_new_file,
+                               vk::id_new_name,
+                               free_layout_name});
 }
 
 // Returns the settings of the file and the command line; each line of the file that cannot be

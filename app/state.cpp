@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "app/settings.hpp"
-#include "platform/rtl/cp1252.hpp"
 #include "platform/rtl/rtl.hpp"
 
 namespace app {
@@ -105,20 +104,9 @@ bool make_folders(const std::string& path) {
     return true;
 }
 
-// Returns the file's name as the run-time takes it, or sets errno and returns nothing for a
-// name it cannot hold.
-std::optional<std::string> runtime_name(const std::string& path) {
-    std::string name = rtl::utf8_to_cp1252(path);
-    if (rtl::cp1252_to_utf8(name) == path) return name;
-    errno = EILSEQ;
-    return std::nullopt;
-}
-
 // Returns 0 after writing `changes` over what the file holds now, or -1 with errno.
 int write_changes(const std::string& path,
                   const std::map<std::string, std::optional<std::string>>& changes) {
-    const std::optional<std::string> name = runtime_name(path);
-    if (!name) return -1;
     // The run-time replaces files that exist, keeping their permissions.
     const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (made < 0) return -1;
@@ -134,7 +122,7 @@ int write_changes(const std::string& path,
     }
     std::string text(heading);
     for (const auto& [key, value] : now) text += escaped(key) + "=" + escaped(value) + "\n";
-    return rtl::replace_file(*name, text, rtl::O_BINARY);
+    return rtl::replace_file(path, text, rtl::O_BINARY | rtl::O_HOST_NAME);
 }
 
 } // namespace

@@ -29,6 +29,12 @@ namespace {
 
 constexpr const char* held_property = "vk_held";
 constexpr const char* meaning_property = "vk_picture_meaning";
+constexpr const char* highlighted_property = "vk_highlighted"; // a control, or a list's entry
+
+bool highlighted(const QWidget* control, int entry = -1) {
+    const QVariant mark = control->property(highlighted_property);
+    return mark.isValid() && mark.toInt() == entry;
+}
 
 // How a top-level window is drawn: where its top-left pixel is on the screen, and how many
 // screen pixels one of Qt's takes.
@@ -157,6 +163,7 @@ class button final : public described {
         s.checkable = held || the()->isCheckable();
         s.checked = held || the()->isChecked();
         s.pressed = held || the()->isDown();
+        s.selected = highlighted(widget());
         return s;
     }
 
@@ -218,8 +225,13 @@ class text_control : public described, public QAccessibleTextInterface {
         return surface_ ? drawn(surface_, character_at(offset)) : QRect();
     }
 
+    // The character under `point`: Qt gives the caret position nearest to it, which is the
+    // one after that character where the point lies in its right half.
     int offsetAtPoint(const QPoint& point) const override {
-        return surface_ ? offset_at(local_point(surface_, point)) : -1;
+        if (!surface_) return -1;
+        const QPoint local = local_point(surface_, point);
+        const int nearest = offset_at(local);
+        return nearest > 0 && character_at(nearest).left() > local.x() ? nearest - 1 : nearest;
     }
 
     void scrollToSubstring(int, int) override {}
@@ -234,6 +246,7 @@ class text_control : public described, public QAccessibleTextInterface {
     virtual QString all() const = 0;
     // In the surface's pixels.
     virtual QRect character_at(int offset) const = 0;
+    // The caret position nearest to `point`.
     virtual int offset_at(QPoint point) const = 0;
 
     int character_width(int offset) const {
@@ -286,10 +299,22 @@ class text_area final : public text_control {
     text_view* the() const { return static_cast<text_view*>(widget()); }
 };
 
-// An edit field.
-class edit_field final : public text_control {
+// An edit field, which assistive technology may also type into.
+class edit_field final : public text_control, public QAccessibleEditableTextInterface {
   public:
     explicit edit_field(QLineEdit* edit) : text_control(edit, edit) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return text_control::interface_cast(t);
+    }
+
+    void deleteText(int start, int end) override { replaceText(start, end, QString()); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override {
+        the()->setText(all().replace(start, end - start, text));
+    }
 
     QAccessible::State state() const override {
         QAccessible::State s = text_control::state();
@@ -312,12 +337,14 @@ class edit_field final : public text_control {
   protected:
     QString all() const override { return the()->text(); }
 
-    // Measured from the caret, which Qt places wherever the field has scrolled its text.
+    // Measured from the caret, which Qt places wherever the field has scrolled its text; the
+    // rectangle Qt gives for it is centred on it.
     QRect character_at(int offset) const override {
         const QRect caret = the()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         const QFontMetrics metrics = the()->fontMetrics();
         const QString text = all();
-        const int x = caret.x() - metrics.horizontalAdvance(text.left(cursorPosition())) +
+        const int x = caret.left() + caret.width() / 2 -
+                      metrics.horizontalAdvance(text.left(cursorPosition())) +
                       metrics.horizontalAdvance(text.left(offset));
         return {x, caret.y(), character_width(offset), caret.height()};
     }
@@ -371,7 +398,7 @@ class list_entry final : public QAccessibleInterface {
             return s;
         }
         s.selectable = s.focusable = true;
-        s.selected = entry->isSelected();
+        s.selected = entry->isSelected() || highlighted(list_, row_);
         s.focused = list_->hasFocus() && list_->currentRow() == row_;
         s.invisible = !list_->isVisible();
         return s;
@@ -395,6 +422,12 @@ class list_box final : public described {
     list_box& operator=(const list_box&) = delete;
 
     int childCount() const override { return the()->count(); }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = described::state();
+        s.selected = highlighted(widget());
+        return s;
+    }
 
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= childCount()) return nullptr;
@@ -436,6 +469,10 @@ QAccessibleInterface* describe(const QString&, QObject* object) {
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) return new edit_field(edit);
     if (auto* view = dynamic_cast<text_view*>(widget)) return new text_area(view);
     if (auto* list = qobject_cast<QListWidget*>(widget)) return new list_box(list);
+    // A plain container: the access methods' band, a control of a class the screen does not
+    // know. Qt's own widgets inside the ones above (scroll bars) keep Qt's descriptions.
+    if (widget->metaObject() == &QWidget::staticMetaObject)
+        return new described(widget, QAccessible::Grouping);
     return nullptr;
 }
 
@@ -447,6 +484,21 @@ void install_accessibility() {
 
 void set_picture_meaning(QMessageBox& box, const QString& meaning) {
     box.setProperty(meaning_property, meaning);
+}
+
+void set_highlighted(QWidget* control, int entry, bool on) {
+    if (highlighted(control, entry) == on) return;
+    if (on)
+        control->setProperty(highlighted_property, entry);
+    else
+        control->setProperty(highlighted_property, QVariant());
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleInterface* described = QAccessible::queryAccessibleInterface(control);
+    if (entry >= 0 && described) described = described->child(entry);
+    if (!described) return;
+    QAccessibleStateChangeEvent event(described, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void set_held(QAbstractButton* button, bool held) {

@@ -8,6 +8,7 @@
 class QAbstractButton;
 class QMessageBox;
 class QString;
+class QWidget;
 
 namespace win::qt {
 
@@ -17,6 +18,11 @@ void install_accessibility();
 // Holds `button` down (or lets it go) for assistive technology, which is told of the change;
 // nothing on screen changes.
 void set_held(QAbstractButton* button, bool held);
+
+// Marks `control`, or its list entry `entry` when that is 0 or more, as highlighted by switch
+// scanning (or takes the mark away): it is selected for assistive technology, which is told of
+// the change. The input focus stays where it is.
+void set_highlighted(QWidget* control, int entry, bool highlighted);
 
 // Names the picture of `box` for assistive technology by what it means ("Question", "Error").
 void set_picture_meaning(QMessageBox& box, const QString& meaning);

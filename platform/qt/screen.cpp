@@ -105,6 +105,13 @@ QRect scaled(const QRect& r, double scale) {
 // The factors a window that zooms is drawn at, whatever the user makes of its size.
 constexpr double smallest_zoom = 0.5, largest_zoom = 4;
 
+// Returns the largest factor a client area of `client` can be drawn at with its frame `margins`
+// wholly in `area`.
+double fitting(const QSize& client, const QRect& area, const QMargins& margins) {
+    const QSize room = area.size().shrunkBy(margins).expandedTo({1, 1});
+    return std::min(double(room.width()) / client.width(), double(room.height()) / client.height());
+}
+
 // Returns the factor a layout of client size `layout` is drawn at in a client area of `size`:
 // what fills it one way, leaving space the other way.
 double zoom_for(const QSize& size, const QSize& layout) {
@@ -391,8 +398,11 @@ QWidget* screen::make_top_level(const window_record& record) {
         input_given();
     };
     window->on_geometry = [this, hwnd] { settle(hwnd); };
-    if (zooms(record) && starting_zoom_)
-        zoom_ = std::clamp(starting_zoom_(), smallest_zoom, largest_zoom);
+    if (zooms(record)) {
+        // Maximised, a window that zooms shows its keys as large as the screen allows.
+        window->setWindowFlag(Qt::WindowMaximizeButtonHint);
+        if (starting_zoom_) zoom_ = std::clamp(starting_zoom_(), smallest_zoom, largest_zoom);
+    }
     if (access_) access_->adopt(window, record.id, has_close_box(record), window->on_close);
     return window;
 }
@@ -497,6 +507,7 @@ void screen::created(const window_record& record) {
     list_changed(record);
     check_changed(record);
     if (!record.name.empty()) name_changed(record);
+    if (access_) access_->fill(made);
     moved(record);
     shown(record);
     if (parent) order_tabs_by_place(parent);
@@ -540,11 +551,11 @@ double screen::scale_of(HWND top_level) const {
 
 // Qt places and sizes the client area; the record holds the frame, or the client area of a
 // dialog laid out from its template. The frame a window manager adds is worked out again
-// whenever its margins become known or change. The client's own place is what is asked for
-// (X11's static gravity): a frame whose size is not known yet cannot shift the window then.
-// A window larger than its screen is drawn scaled down to fit, and one partly off its screen
-// is moved onto it; the record keeps the program's numbers. A window that zooms is drawn at the
-// user's factor, or as large as fits when that does not.
+// whenever its margins become known or change while the window has the size it was given. The
+// client's own place is what is asked for (X11's static gravity): a frame whose size is not known
+// yet cannot shift the window then. A window larger than its screen is drawn scaled down to fit,
+// and one partly off its screen is moved onto it; the record keeps the program's numbers. A window
+// that zooms is drawn at the user's factor, or as large as fits when that does not.
 void screen::place_top_level(dialog_window* window, const window_record& record) {
     const QMargins margins = frame_margins(window);
     const QRect given = to_qrect(record.rect);
@@ -556,16 +567,14 @@ void screen::place_top_level(dialog_window* window, const window_record& record)
         (record.rect_is_client ? given.size() : given.size().shrunkBy(margins)).expandedTo({1, 1}) +
         QSize(0, band_height(record));
     const QRect area = screen_of(QRect(corner, client.grownBy(margins)))->availableGeometry();
-    const QSize room = area.size().shrunkBy(margins).expandedTo({1, 1});
     const double zoom = zooms(record) ? zoom_ : 1.0;
-    const double scale = std::min(
-        {zoom, double(room.width()) / client.width(), double(room.height()) / client.height()});
+    const double scale = std::min(zoom, fitting(client, area, margins));
     const QSize shown(std::max(1, int(client.width() * scale)),
                       std::max(1, int(client.height() * scale)));
     const QRect placed = onto(QRect(corner, shown.grownBy(margins)), area).marginsRemoved(margins);
 
     const double scale_before = scale_of(record.hwnd);
-    placements_[record.hwnd.value] = {placed, margins, scale, client, zoom, scale};
+    placements_[record.hwnd.value] = {placed, margins, scale, client, zoom, scale, false};
     if (scale != scale_before) rescale(window, record);
     if (!(record.style & WS_THICKFRAME) && window->size() != placed.size())
         window->setFixedSize(placed.size());
@@ -591,14 +600,19 @@ bool screen::zooms(const window_record& record) const {
     return !record.parent && record.id == zoom_template_;
 }
 
-// A window that zooms, sized by the user, is drawn at the factor its new size gives; back at
-// the size it was placed at, as it was placed. Its client area stays as the user made it, and
+// A window that zooms, sized by the user, is drawn at the factor its new size gives, as far as
+// its screen holds (the factor kept is the user's all the same); back at the size it was
+// placed at, as it was placed. Its client area stays as the user made it, and
 // what the factor leaves over is space.
 void screen::follow_size(dialog_window* window, const window_record& record) {
     placement& placed = placements_.at(record.hwnd.value);
     const bool as_placed = window->size() == placed.client.size();
     zoom_ = as_placed ? placed.zoom : zoom_for(window->size(), placed.layout);
-    const double drawn = as_placed ? placed.scale : zoom_;
+    const QRect frame = window->geometry().marginsAdded(placed.margins);
+    const double drawn =
+        as_placed ? placed.scale
+                  : std::min(zoom_, fitting(placed.layout, screen_of(frame)->availableGeometry(),
+                                            placed.margins));
     if (drawn == placed.drawn) return;
     placed.drawn = drawn;
     rescale(window, record);
@@ -637,9 +651,16 @@ void screen::settle(HWND hwnd) {
     const window_record* record = find_record(hwnd);
     const auto placed = placements_.find(hwnd.value);
     if (!window || !record || placed == placements_.end()) return;
-    if (frame_margins(window) != placed->second.margins)
+    placement& p = placed->second;
+    const bool as_placed = window->size() == p.client.size();
+    // Until the window stands as placed, the sizes it passes through are the program's own
+    // asking; after that a size is the user's, and a frame that changes with it (as on
+    // maximising) does not undo it.
+    if (frame_margins(window) != p.margins && (!p.settled || as_placed))
         place_top_level(window, *record);
-    else if (zooms(*record) && window->testAttribute(Qt::WA_Mapped))
+    else if (!p.settled)
+        p.settled = as_placed && window->testAttribute(Qt::WA_Mapped);
+    else if (zooms(*record))
         follow_size(window, *record);
 }
 

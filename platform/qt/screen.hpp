@@ -111,12 +111,13 @@ class screen final : public driver {
   private:
     // How a top-level window was last put on screen.
     struct placement {
-        QRect client;     // as Qt was asked to place it
-        QMargins margins; // the frame it was worked out with
-        double scale = 1; // screen pixels per pixel of the record, as placed
-        QSize layout;     // the client area in pixels of the record
-        double zoom = 1;  // the user's factor it was placed at
-        double drawn = 1; // screen pixels per pixel of the record now, as the user sized it
+        QRect client;         // as Qt was asked to place it
+        QMargins margins;     // the frame it was worked out with
+        double scale = 1;     // screen pixels per pixel of the record, as placed
+        QSize layout;         // the client area in pixels of the record
+        double zoom = 1;      // the user's factor it was placed at
+        double drawn = 1;     // screen pixels per pixel of the record now, as the user sized it
+        bool settled = false; // stood as placed since, so later sizes are the user's
     };
 
     QWidget* make_top_level(const window_record& record);

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -89,6 +90,15 @@ TEST_F(StateFile, DropsDamagedLinesAndTakesBackItsPermissions) {
     const std::string text = test_support::bytes_of(path_);
     EXPECT_NE(text.find("\ngood=1\nnew=2\nx=\\x3D\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("ZZ"), std::string::npos) << text;
+}
+
+TEST_F(StateFile, LiesInAFolderOfAnyName) {
+    // Cyrillic, which Windows-1252 cannot hold, and a byte that is no UTF-8.
+    const std::string path = folder_ / "\xD0\x9A\xD0\xBB\xFF/quillomar-vk/state";
+    app::state_file state(path);
+    state.set("k", "v");
+    ASSERT_EQ(state.save(), 0) << std::strerror(errno);
+    EXPECT_EQ(app::state_file(path).get("k"), "v");
 }
 
 TEST_F(StateFile, SaveThatCannotBeDoneSaysSo) {

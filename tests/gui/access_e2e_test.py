@@ -6,10 +6,12 @@ VK_ACCESS_TRACE is set ("access MS WHAT", MS of the monotonic clock). One scenar
 
     access_e2e_test.py PROGRAM HELPER RESOURCES SCENARIO
 
-Scenarios: dwell, dwell-window-manager, scan, scan-window-manager, step, switch-focus.
+Scenarios: dwell, dwell-window-manager, scan, scan-window-manager, step, switch-focus,
+screen-reader, switch-taken.
 Times are checked as lower bounds only; an upper bound only ends a wait that failed.
 """
 
+import json
 import os
 import queue
 import re
@@ -301,18 +303,19 @@ class StepScan(AccessRun):
         self.trace.next('scan-press "OK"')
 
         self.trace.next(highlight_of("Key map files"))
-        for step, then in (("F11", "Open"), ("F11", "New"), ("F11", "Close"),
-                           ("F11", "Key map files")):
-            switch.press(step)
+        for then in ("Open", "New", "Close", "Key map files", "Open", "New"):
+            switch.press("F11")
             self.trace.next(highlight_of(then))
+        # "New": the name field is filled, so the switch alone saves a new layout.
         switch.press()
-        self.trace.next(highlight_of("DEFAULT.KMF"))
+        self.trace.next('scan-press "New"')
+        d.find_window("Save File")
+        self.trace.next(highlight_of("Save"))
         switch.press()
-        self.trace.next('scan-press "DEFAULT.KMF"')
-        switch.press("F11")
-        self.trace.next(highlight_of("Open"))
-        switch.press()
-        d.find_keyboard()
+        self.trace.next('scan-press "Save"')
+        d.find_keyboard("LAYOUT1.KMF")
+        with open(d.layout_path("LAYOUT1.KMF"), "rb") as f:
+            self.assertEqual(f.read(), original_layout())
         d.vk.send_signal(signal.SIGTERM)
         self.assertEqual(self.ended(), 0, d.vk_errors())
 
@@ -355,10 +358,74 @@ class SwitchFocus(AccessRun):
         self.assertEqual(self.ended(), 0, d.vk_errors())
 
 
+class SwitchTaken(AccessRun):
+    """Another program holds the switch key: one line says so, and the mouse is the switch."""
+
+    def test_a_switch_key_held_elsewhere_leaves_the_mouse_switch(self):
+        d = self.desktop
+        other = d.spawn([HELPER, "hold-key", "F12"], stdout=subprocess.PIPE, text=True)
+        self.assertEqual(other.stdout.readline().strip(), "ready")
+        self.start(["--step-switch=F11", "DEFAULT.KMF"])
+        window = d.find_keyboard()
+        self.trace.next(highlight_of("Copy Text"))
+        said = [line for line in d.vk_errors().splitlines() if "switch key F12" in line]
+        self.assertEqual(len(said), 1, d.vk_errors())
+        self.assertIn("another program holds it", said[0])
+        Switch(d).press("F11")   # the step switch is the program's own
+        self.trace.next(highlight_of("Clear String"))
+        x, y = d.client_origin(window)
+        time.sleep(Switch.debounce)
+        d.click(x + 3, y + 3)   # any mouse button on a window of the keyboard
+        self.trace.next('scan-press "Clear String"')
+        d.vk.send_signal(signal.SIGTERM)
+        self.assertEqual(self.ended(), 0, d.vk_errors())
+
+
+# The accessibility library's Python binding is Debian's, for the system's own interpreter.
+SYSTEM_PYTHON = "/usr/bin/python3"
+ATSPI_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
+
+
+class ScanScreenReader(AccessRun):
+    """What a screen reader finds of the highlight: the highlighted controls are selected."""
+    desktop_options = dict(screen_reader=True)
+
+    def selected_once(self, count):
+        """Returns the names of the selected objects once there are `count` of them."""
+        found = []
+
+        def holds():
+            result = self.desktop.run([SYSTEM_PYTHON, ATSPI_TREE, str(self.desktop.vk.pid)],
+                                      timeout=60)
+            found[:] = [o["name"] for o in json.loads(result.stdout or "[]")
+                        if "selected" in o["states"]]
+            return len(found) == count
+        wait_for("%d selected objects" % count, holds, step=0.5)
+        return found
+
+    def test_the_highlighted_row_and_then_key_are_selected(self):
+        d = self.desktop
+        self.start(["--step-switch=F11", "DEFAULT.KMF"])
+        d.find_keyboard()
+        switch = Switch(d)
+        self.trace.next(highlight_of("Copy Text"))
+        self.selected_once(1)
+        for then in ("Clear String", r"`  ¬"):
+            switch.press("F11")
+            self.trace.next("scan-highlight \"%s\".*" % re.escape(then))
+        self.assertEqual(len(self.selected_once(14)), 14, "the row of digits")
+        switch.press()
+        self.trace.next(highlight_of("`  ¬"))
+        self.assertEqual(len(self.selected_once(1)), 1)
+        d.vk.send_signal(signal.SIGTERM)
+        self.assertEqual(self.ended(), 0, d.vk_errors())
+
+
 if __name__ == "__main__":
     scenario = {"dwell": Dwell, "dwell-window-manager": DwellWithWindowManager,
                 "scan": Scan, "scan-window-manager": ScanWithWindowManager,
-                "step": StepScan, "switch-focus": SwitchFocus}[sys.argv[4]]
+                "step": StepScan, "switch-focus": SwitchFocus,
+                "screen-reader": ScanScreenReader, "switch-taken": SwitchTaken}[sys.argv[4]]
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(scenario)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -1,6 +1,7 @@
 // Dwell, switch scanning and the band on the real screen, on Qt's offscreen platform: the
 // pointer and the mouse switch are driven through Qt's own input path, as the display would.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -230,6 +231,22 @@ TEST_F(Access, BandLiesBelowTheClientAreaAndClosesTheWindow) {
     EXPECT_EQ(closes.size(), 1u) << "the close box's message";
 }
 
+TEST_F(Access, BandIsDrawnAtTheWindowsFactor) {
+    open({.dwell = 300}, keyboard_id);
+    // Far larger than the screen: drawn scaled down, the band with it.
+    SetWindowPos(dialog, HWND_TOP, 0, 0, 3200, 2400, SWP_NOZORDER);
+    ASSERT_TRUE(events_until([&] { return window()->width() < 3200; }));
+    const double factor = window()->width() / 3200.0;
+    const access::band* band = all_of<access::band>(window()).at(0);
+    EXPECT_NEAR(band->height(), access::band::height_at_1 * factor, 1);
+    EXPECT_EQ(band->geometry().bottom(), window()->rect().bottom());
+    for (const QAbstractButton* button : band->buttons())
+        EXPECT_TRUE(band->rect().contains(button->geometry())) << button->text().toStdString();
+    RECT kept{};
+    GetWindowRect(dialog, &kept);
+    EXPECT_EQ(kept.right - kept.left, 3200) << "the program's numbers stay its own";
+}
+
 TEST_F(Access, PauseLeavesOnlyResumeToDwellOn) {
     open({.dwell = 300}, keyboard_id);
     const std::vector<QAbstractButton*> buttons = all_of<access::band>(window()).at(0)->buttons();
@@ -342,6 +359,21 @@ TEST_F(Access, TheSwitchPressesTheHighlightedItemNotTheOneUnderThePointer) {
     EXPECT_EQ(pressed.size(), 1u);
     EXPECT_FALSE(right_pressed);
     EXPECT_EQ(highlighted(window()), std::vector<QString>{"Left"}) << "scanning starts over";
+}
+
+TEST_F(Access, TheHighlightIsSelectedForAssistiveTechnologyAndTheFocusStays) {
+    open({.scan = 300});
+    auto* left = control<QPushButton>(left_id);
+    auto* right = control<QPushButton>(right_id);
+    QWidget* focus = QApplication::focusWidget();
+    const auto selected = [](QWidget* w) {
+        return QAccessible::queryAccessibleInterface(w)->state().selected;
+    };
+    ASSERT_TRUE(events_until([&] { return selected(left); }));
+    EXPECT_FALSE(selected(right));
+    ASSERT_TRUE(events_until([&] { return selected(right); }));
+    EXPECT_FALSE(selected(left));
+    EXPECT_EQ(QApplication::focusWidget(), focus) << "scanning moves no focus";
 }
 
 TEST(ScanSwitch, APressSoonAfterTheOneBeforeIsIgnoredByTheDisplaysClock) {

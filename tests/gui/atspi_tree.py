@@ -45,12 +45,14 @@ ROLES = {
     Atspi.Role.PUSH_BUTTON: "push button",
     Atspi.Role.RADIO_BUTTON: "radio button",
     Atspi.Role.TEXT: "text",
+    Atspi.Role.TOGGLE_BUTTON: "toggle button",
 }
 
 STATES = {
     Atspi.StateType.CHECKABLE: "checkable",
     Atspi.StateType.CHECKED: "checked",
     Atspi.StateType.PRESSED: "pressed",
+    Atspi.StateType.SELECTED: "selected",
     Atspi.StateType.SHOWING: "showing",
 }
 

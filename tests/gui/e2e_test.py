@@ -321,8 +321,9 @@ class ScreenReader(AccessibleRun):
         d.start_keyboard(args=["DEFAULT.KMF"])
         window = d.find_keyboard()
 
+        # A bridge may tell a push button that can be held as a toggle button.
         def keys(tree):
-            return {o["name"]: o for o in tree if o["role"] == "push button"}
+            return {o["name"]: o for o in tree if o["role"] in ("push button", "toggle button")}
 
         def held(tree):
             return {name for name, o in keys(tree).items()
@@ -348,6 +349,15 @@ class ScreenReader(AccessibleRun):
                 tree = self.tree_with("%s held" % sorted(holds), lambda t: held(t) == holds)
                 self.told(changes, "checked", changed)
         self.assertIn("Caps Lock", keys(tree), "a caption's blanks are no part of its name")
+
+        # A box without a picture holds no empty label in its place.
+        self.type_keys(window, "[about]")
+        tree = self.tree_with("the About box in the accessible tree",
+                              lambda t: ("alert", "About...") in self.windows(t))
+        self.assertNotIn("image", {o["role"] for o in tree})
+        self.assertNotIn(("label", ""), {(o["role"], o["name"]) for o in tree})
+        d.key("Return")
+        self.tree_with("the About box gone", lambda t: ("alert", "About...") not in self.windows(t))
 
         d.close_box(window)
         tree = self.tree_with("the save question in the accessible tree",

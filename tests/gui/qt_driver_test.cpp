@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -614,18 +615,19 @@ TEST_F(ProgramDialogs, OnlyTheKeyboardIsSizedAndTheChoicesAreDialogs) {
 }
 
 // A keyboard that zooms draws its controls and font at the factor the user's size gives, the
-// smaller one of the two directions kept between 0.5 and 4, with what is left over as space;
-// the program reads its size back in its own pixels, that space included. One that does not
-// zoom only gains space. Back at the size it was placed at, it is drawn as placed.
+// smaller one of the two directions kept between 0.5 and 4, with what is left over as space,
+// and no larger than its screen holds (the factor kept is the user's all the same); the program
+// reads its size back in its own pixels, that space included. One that does not zoom only
+// gains space. Back at the size it was placed at, it is drawn as placed.
 TEST_F(ProgramDialogs, KeyboardThatZoomsIsDrawnAtTheFactorOfTheUsersSize) {
     const QSize layout(160, 90); // twice as large on the smallest screen tested
     struct {
         double start; // the factor it starts at; 0: it does not zoom
         QSizeF sized; // the client area the user gives it, in layouts
-        double drawn; // the factor it is then drawn at
+        double zoom;  // the factor that size gives, drawn as far as the screen holds
     } cases[] = {
         {0, {1.5, 1.5}, 1},   {1, {1.5, 1.5}, 1.5}, {1, {2.4, 1.5}, 1.5}, {1, {1, 1.8}, 1},
-        {1, {0.2, 0.3}, 0.5}, {2, {1.2, 1.3}, 1.2}, {1, {0.8, 0.9}, 0.8},
+        {1, {0.2, 0.3}, 0.5}, {2, {1.2, 1.3}, 1.2}, {1, {0.8, 0.9}, 0.8}, {1, {4.5, 4.5}, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -657,25 +659,32 @@ TEST_F(ProgramDialogs, KeyboardThatZoomsIsDrawnAtTheFactorOfTheUsersSize) {
 
         const QSize sized(qRound(layout.width() * c.sized.width()),
                           qRound(layout.height() * c.sized.height()));
+        const QSize room = keyboard->screen()->availableGeometry().size().shrunkBy(frame);
+        const double drawn = c.start > 0 ? std::min({c.zoom, double(room.width()) / layout.width(),
+                                                     double(room.height()) / layout.height()})
+                                         : 1;
+        const auto near = [](int shown, double wanted) { return std::abs(shown - wanted) <= 1; };
         keyboard->resize(sized);
-        events_until(
-            [&] { return keyboard->size() == sized && a->width() == qRound(40 * c.drawn); });
+        events_until([&] { return keyboard->size() == sized && near(a->width(), 40 * drawn); });
         EXPECT_EQ(keyboard->size(), sized);
-        EXPECT_EQ(a->geometry(), QRect(QPoint(qRound(10 * c.drawn), qRound(20 * c.drawn)),
-                                       QSize(qRound(40 * c.drawn), qRound(30 * c.drawn))));
-        EXPECT_NEAR(keyboard->font().pixelSize(), font_at_1 * c.drawn, 1);
+        EXPECT_NEAR(a->x(), 10 * drawn, 1);
+        EXPECT_NEAR(a->y(), 20 * drawn, 1);
+        EXPECT_NEAR(a->width(), 40 * drawn, 1);
+        EXPECT_NEAR(a->height(), 30 * drawn, 1);
+        EXPECT_NEAR(keyboard->font().pixelSize(), font_at_1 * drawn, 1);
         EXPECT_EQ(radio->font(), keyboard->font());
-        EXPECT_EQ(circle(), qRound(circle_at_1 * c.drawn));
-        EXPECT_DOUBLE_EQ(screen.zoom_factor(), c.start > 0 ? c.drawn : 1);
+        EXPECT_NEAR(circle(), circle_at_1 * drawn, 1);
+        EXPECT_DOUBLE_EQ(screen.zoom_factor(), c.start > 0 ? c.zoom : 1);
         RECT rect;
         ASSERT_TRUE(GetWindowRect(hwnd, &rect));
-        EXPECT_NEAR(rect.right - rect.left, sized.width() / c.drawn + frame.left() + frame.right(),
+        EXPECT_NEAR(rect.right - rect.left, sized.width() / drawn + frame.left() + frame.right(),
                     1);
-        EXPECT_NEAR(rect.bottom - rect.top, sized.height() / c.drawn + frame.top() + frame.bottom(),
+        EXPECT_NEAR(rect.bottom - rect.top, sized.height() / drawn + frame.top() + frame.bottom(),
                     1);
         // Edit mode moves a key in the program's pixels.
         SetWindowPos(key, HWND_TOP, 100, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-        EXPECT_EQ(a->pos(), QPoint(qRound(100 * c.drawn), qRound(60 * c.drawn)));
+        EXPECT_NEAR(a->x(), 100 * drawn, 1);
+        EXPECT_NEAR(a->y(), 60 * drawn, 1);
 
         keyboard->resize(layout * start);
         events_until(
@@ -951,6 +960,17 @@ TEST_F(QtDriver, AccessiblePlacesAreInScreenPixels) {
     const QRect b = text->textInterface()->characterRect(1);
     EXPECT_TRUE(text->rect().contains(b));
     EXPECT_EQ(text->textInterface()->offsetAtPoint(b.center()), 1);
+
+    // What assistive technology types into an edit field is read back as the user's.
+    QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(control<QWidget>(edit_id));
+    ASSERT_TRUE(edit->editableTextInterface());
+    edit->editableTextInterface()->insertText(0, utf8("A"));
+    EXPECT_EQ(GetDlgItemText(dialog, edit_id, 20), "A.KMF");
+    for (int offset = 0; offset < 5; ++offset) {
+        const QRect character = edit->textInterface()->characterRect(offset);
+        EXPECT_TRUE(edit->rect().contains(character)) << offset;
+        EXPECT_EQ(edit->textInterface()->offsetAtPoint(character.center()), offset);
+    }
 }
 
 // Keys made in identifier order, which is not their order on screen.

@@ -1,5 +1,7 @@
 // What the end-to-end tests need of X11 that the command-line tools lack:
 //   x11_helper close WINDOW     sends WINDOW the close request its close box would send;
+//   x11_helper maximize WINDOW  asks the window manager to maximise WINDOW, as its maximise
+//                               button does;
 //   x11_helper keep-clipboard   runs a clipboard manager: when a program that owns the
 //                               clipboard exits, the text is taken over and served from here;
 //   x11_helper tree WINDOW      prints "depth x y width height" on the screen of WINDOW (depth
@@ -28,6 +30,9 @@
 //   x11_helper stacking         prints the windows on screen that lie on the root window, from
 //                               the bottom up, one a line, each followed by the windows inside
 //                               it (a window manager's frame holds the program's window);
+//   x11_helper hold-key KEYSYM  takes the key with a passive grab on the root window, whatever
+//                               the modifiers, prints "ready" and runs until killed (another
+//                               program that holds a switch key);
 //   x11_helper press-keys       for each line of standard input, a keysym's name, presses and
 //                               releases that key through the X Test extension at once, and
 //                               prints "pressed" once the server has it (a key switch pressed
@@ -64,6 +69,22 @@ int close_window(Display* display, Window window) {
     event.xclient.data.l[0] = static_cast<long>(atom(display, "WM_DELETE_WINDOW"));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+    return 0;
+}
+
+int maximize(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom(display, "_NET_WM_STATE");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1; // add
+    event.xclient.data.l[1] = static_cast<long>(atom(display, "_NET_WM_STATE_MAXIMIZED_VERT"));
+    event.xclient.data.l[2] = static_cast<long>(atom(display, "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    event.xclient.data.l[3] = 1; // asked for by an ordinary program
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XCloseDisplay(display);
     return 0;
 }
@@ -451,6 +472,17 @@ int record(Display* control) {
 
 } // namespace
 
+int hold_key(Display* display, const char* name) {
+    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
+    if (code == 0) return 1;
+    XGrabKey(display, code, AnyModifier, DefaultRootWindow(display), False, GrabModeAsync,
+             GrabModeAsync);
+    XSync(display, False);
+    std::puts("ready");
+    std::fflush(stdout);
+    for (XEvent event;;) XNextEvent(display, &event);
+}
+
 int press_keys(Display* display) {
     char line[256];
     while (std::fgets(line, sizeof line, stdin)) {
@@ -478,6 +510,8 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "close") == 0)
         return close_window(display, std::strtoul(argv[2], nullptr, 0));
+    if (argc == 3 && std::strcmp(argv[1], "maximize") == 0)
+        return maximize(display, std::strtoul(argv[2], nullptr, 0));
     if (argc == 2 && std::strcmp(argv[1], "keep-clipboard") == 0) return keep_clipboard(display);
     if (argc == 3 && std::strcmp(argv[1], "tree") == 0) {
         print_tree(display, std::strtoul(argv[2], nullptr, 0));
@@ -498,9 +532,12 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "stacking") == 0) return print_stacking(display);
     if (argc == 2 && std::strcmp(argv[1], "record") == 0) return record(display);
     if (argc == 2 && std::strcmp(argv[1], "press-keys") == 0) return press_keys(display);
-    std::fputs("usage: x11_helper close WINDOW | keep-clipboard | tree WINDOW | hold-focus | "
+    if (argc == 3 && std::strcmp(argv[1], "hold-key") == 0) return hold_key(display, argv[2]);
+    std::fputs("usage: x11_helper close WINDOW | maximize WINDOW | keep-clipboard | tree WINDOW | "
+               "hold-focus | "
                "grab-free | framed | wm-done | record | "
-               "window X Y W H [override-redirect | below WINDOW] | stacking | press-keys\n",
+               "window X Y W H [override-redirect | below WINDOW] | stacking | press-keys | "
+               "hold-key KEYSYM\n",
                stderr);
     return 2;
 }

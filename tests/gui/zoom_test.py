@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end runs of keys that grow with the keyboard window, under one window manager: with
---zoom a size given through the window manager draws every key at the factor it gives, a save
+--zoom a size given through the window manager (by the frame or by maximising) draws every key
+at the factor it gives, edit mode works in the layout's pixels at any factor, a save
 writes the keys' sections as they were, and the next start opens at that size with the same key
 size; a fresh state starts at factor 1; without --zoom a larger window only gains space. Key
 sizes are read as a screen reader reads them, through AT-SPI.
@@ -126,6 +127,30 @@ class Zoom(unittest.TestCase):
                      XDG_STATE_HOME=os.path.join(fresh, "state"))
         keyboard = self.start("--zoom")
         self.assertEqual(self.key_extents()[2:], before[2:])
+        self.close_unsaved(keyboard)
+
+    def test_maximised_the_keys_are_as_large_as_the_screen_allows(self):
+        d = self.desktop
+        keyboard = self.start("--zoom")
+        before = self.key_extents()
+        w, h = self.client_size(keyboard)
+        d.run([HELPER, "maximize", keyboard], check=True)
+        area = d.work_area()[2:]
+
+        def maximised():
+            frame = d.frame_rect(keyboard)[2:]
+            return frame[0] >= area[0] and frame[1] >= area[1]
+        wait_for("the window maximised", maximised)
+        c_w, c_h = self.client_size(keyboard)
+        self.extents("frame", "Quillomar Virtual Keyboard",
+                     lambda extents: extents[2:] == [c_w, c_h], prefix=True)
+        # A frame that changes on maximising does not make the keyboard undo it.
+        self.assertTrue(maximised(), d.frame_rect(keyboard))
+        factor = min(c_w / w, c_h / h)
+        self.assertGreater(factor, 1.5, "maximised to %sx%s from %sx%s" % (c_w, c_h, w, h))
+        after = self.key_extents()
+        self.assertAlmostEqual(after[2], before[2] * factor, delta=2)
+        self.assertAlmostEqual(after[3], before[3] * factor, delta=2)
         self.close_unsaved(keyboard)
 
     def test_edit_mode_moves_and_sizes_keys_in_the_layouts_pixels_at_any_factor(self):

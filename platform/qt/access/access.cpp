@@ -1,5 +1,7 @@
 #include "platform/qt/access/access.hpp"
 
+#include <QLineEdit>
+
 #include <string>
 #include <utility>
 
@@ -36,6 +38,15 @@ void methods::adopt(QWidget* window, int template_id, bool has_close_box,
     if (band_height(has_close_box) == 0) return;
     const bool pauses = dweller_ && template_id == shape_.keyboard_template;
     new band(window, factor_, std::move(close), pauses ? dweller_.get() : nullptr);
+}
+
+void methods::fill(QWidget* control) const {
+    auto* field = qobject_cast<QLineEdit*>(control);
+    if (!field || !shape_.free_name || field->property("vk_id").toInt() != shape_.name_field ||
+        field->window()->property("vk_id").toInt() != shape_.name_template)
+        return;
+    field->setText(QString::fromStdString(shape_.free_name()));
+    field->setCursorPosition(0);
 }
 
 int methods::timers() const {

@@ -35,6 +35,11 @@ struct program_shape {
     int keyboard_template = -1; // the window scanned by rows and columns
     // Controls of the keyboard window that form a row of their own after the others.
     std::vector<int> own_row{};
+    // The name field of the dialog that saves a new layout, and a free name to fill it with, so
+    // that saving needs no typing.
+    int name_template = -1;
+    int name_field = -1;
+    std::function<std::string()> free_name{};
 };
 
 // Returns how many screen pixels one of a window's own pixels takes where it is drawn.
@@ -60,6 +65,10 @@ class methods final {
     // Adds the band to a new top-level window made from `template_id`; `close` does what its
     // close box does.
     void adopt(QWidget* window, int template_id, bool has_close_box, std::function<void()> close);
+
+    // Fills a new control with what it should hold for a dwell or switch user: the name field
+    // with a free name.
+    void fill(QWidget* control) const;
 
     // Returns how many of their timers run: none while there is nothing to time.
     int timers() const;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -12,8 +13,10 @@
 namespace win::qt::access {
 namespace {
 
-// The mark is filled this often while a dwell runs.
-constexpr int frame_ms = 33;
+// The mark grows in this many steps, never more often than every 40 ms: each step draws the
+// control's lower edge again.
+constexpr int frames_per_dwell = 12;
+constexpr int shortest_frame_ms = 40;
 
 } // namespace
 
@@ -22,7 +25,6 @@ dweller::dweller(const settings& chosen, factor_of factor)
       factor_(std::move(factor)) {
     press_timer_.setSingleShot(true);
     press_timer_.setTimerType(Qt::PreciseTimer);
-    frame_timer_.setInterval(frame_ms);
     connect(&press_timer_, &QTimer::timeout, this, &dweller::fire);
     connect(&frame_timer_, &QTimer::timeout, this, &dweller::fill);
     qApp->installEventFilter(this);
@@ -107,7 +109,7 @@ void dweller::start(int ms) {
     running_ms_ = ms;
     since_.start();
     press_timer_.start(ms);
-    frame_timer_.start();
+    frame_timer_.start(std::max(shortest_frame_ms, ms / frames_per_dwell));
     trace("dwell-start \"" + name_of(target_) + '"');
     if (!bar_)
         bar_ = new dwell_bar(target_.control, target_.entry, factor_(target_.control->window()));

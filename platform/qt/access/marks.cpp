@@ -28,18 +28,24 @@ QRect access_mark::area() const {
     return surface()->rect();
 }
 
+// Only the bar's track is drawn again as it fills: the control under it is left alone.
 void dwell_bar::set_filled(double fraction) {
     filled_ = std::clamp(fraction, 0.0, 1.0);
-    surface()->update();
+    surface()->update(track());
+}
+
+QRect dwell_bar::track() const {
+    const QRect whole = area();
+    const int height = at(factor(), 6);
+    const int inset = at(factor(), 2);
+    return {whole.left() + inset, whole.bottom() + 1 - inset - height,
+            std::max(0, whole.width() - 2 * inset), height};
 }
 
 void dwell_bar::paint(QPainter& painter) {
-    const QRect whole = area();
     const int edge = at(factor(), 1);
-    const int height = at(factor(), 6);
-    const int inset = at(factor(), 2);
-    const QRect track(whole.left() + inset, whole.bottom() + 1 - inset - height,
-                      std::max(0, whole.width() - 2 * inset), height);
+    const QRect track = this->track();
+    const int height = track.height();
     // The bar shows from the start, so the user sees at once that a dwell runs.
     const int shown = std::max(4 * edge, static_cast<int>(track.width() * filled_));
     const QRect bar(track.topLeft(), QSize(std::min(shown, track.width()), height));

@@ -36,6 +36,8 @@ class dwell_bar final : public access_mark {
     void paint(QPainter& painter) override;
 
   private:
+    QRect track() const;
+
     double filled_ = 0;
 };
 

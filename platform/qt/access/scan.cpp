@@ -12,6 +12,7 @@
 
 #include "platform/qt/access/band.hpp"
 #include "platform/qt/access/marks.hpp"
+#include "platform/qt/accessible.hpp"
 #include "platform/qt/widgets.hpp"
 
 namespace win::qt::access {
@@ -269,8 +270,9 @@ void scanner::advance() {
     ++index_;
     if (index_ >= count()) {
         index_ = 0;
-        if (!stepped_ && ++passes_ >= passes_before_giving_up) {
-            if (!inside_) {
+        // A step switch user who entered the wrong row gets out the same way; only time gives up.
+        if (++passes_ >= passes_before_giving_up) {
+            if (!inside_ && !stepped_) {
                 stop();
                 return;
             }
@@ -288,9 +290,17 @@ void scanner::stop() {
     trace("scan-stopped timers " + std::to_string(timers_()));
 }
 
+// Assistive technology is told only of what changed: a highlight drawn again stays selected.
 void scanner::highlight(const std::vector<item>& items) {
     const double factor = factor_(window());
-    unhighlight();
+    for (const item& was : highlighted_)
+        if (was && std::ranges::find(items, was) == items.end())
+            set_highlighted(was.control, was.entry, false);
+    for (const item& it : items)
+        if (std::ranges::find(highlighted_, it) == highlighted_.end())
+            set_highlighted(it.control, it.entry, true);
+    highlighted_ = items;
+    drop_frames();
     std::string names;
     for (const item& it : items) {
         if (auto* list = qobject_cast<QListWidget*>(it.control.data()); list && it.entry >= 0)
@@ -302,6 +312,13 @@ void scanner::highlight(const std::vector<item>& items) {
 }
 
 void scanner::unhighlight() {
+    for (const item& was : highlighted_)
+        if (was) set_highlighted(was.control, was.entry, false);
+    highlighted_.clear();
+    drop_frames();
+}
+
+void scanner::drop_frames() {
     for (const QPointer<scan_frame>& frame : frames_) delete frame.data();
     frames_.clear();
 }

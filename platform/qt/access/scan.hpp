@@ -67,6 +67,7 @@ class scanner final : public QObject {
     std::vector<scan_group> current_groups() const;
     void highlight(const std::vector<item>& items);
     void unhighlight();
+    void drop_frames();
 
     int step_ms_;
     bool stepped_;
@@ -88,6 +89,7 @@ class scanner final : public QObject {
     QTimer step_timer_;
     QTimer refresh_timer_;
     std::vector<QPointer<scan_frame>> frames_;
+    std::vector<item> highlighted_; // as assistive technology was told
 };
 
 } // namespace win::qt::access
