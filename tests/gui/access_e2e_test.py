@@ -7,7 +7,7 @@ VK_ACCESS_TRACE is set ("access MS WHAT", MS of the monotonic clock). One scenar
     access_e2e_test.py PROGRAM HELPER RESOURCES SCENARIO
 
 Scenarios: dwell, dwell-window-manager, scan, scan-window-manager, step, switch-focus,
-screen-reader.
+screen-reader, switch-taken.
 Times are checked as lower bounds only; an upper bound only ends a wait that failed.
 """
 
@@ -358,6 +358,29 @@ class SwitchFocus(AccessRun):
         self.assertEqual(self.ended(), 0, d.vk_errors())
 
 
+class SwitchTaken(AccessRun):
+    """Another program holds the switch key: one line says so, and the mouse is the switch."""
+
+    def test_a_switch_key_held_elsewhere_leaves_the_mouse_switch(self):
+        d = self.desktop
+        other = d.spawn([HELPER, "hold-key", "F12"], stdout=subprocess.PIPE, text=True)
+        self.assertEqual(other.stdout.readline().strip(), "ready")
+        self.start(["--step-switch=F11", "DEFAULT.KMF"])
+        window = d.find_keyboard()
+        self.trace.next(highlight_of("Copy Text"))
+        said = [line for line in d.vk_errors().splitlines() if "switch key F12" in line]
+        self.assertEqual(len(said), 1, d.vk_errors())
+        self.assertIn("another program holds it", said[0])
+        Switch(d).press("F11")   # the step switch is the program's own
+        self.trace.next(highlight_of("Clear String"))
+        x, y = d.client_origin(window)
+        time.sleep(Switch.debounce)
+        d.click(x + 3, y + 3)   # any mouse button on a window of the keyboard
+        self.trace.next('scan-press "Clear String"')
+        d.vk.send_signal(signal.SIGTERM)
+        self.assertEqual(self.ended(), 0, d.vk_errors())
+
+
 # The accessibility library's Python binding is Debian's, for the system's own interpreter.
 SYSTEM_PYTHON = "/usr/bin/python3"
 ATSPI_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
@@ -402,7 +425,7 @@ if __name__ == "__main__":
     scenario = {"dwell": Dwell, "dwell-window-manager": DwellWithWindowManager,
                 "scan": Scan, "scan-window-manager": ScanWithWindowManager,
                 "step": StepScan, "switch-focus": SwitchFocus,
-                "screen-reader": ScanScreenReader}[sys.argv[4]]
+                "screen-reader": ScanScreenReader, "switch-taken": SwitchTaken}[sys.argv[4]]
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(scenario)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -231,6 +231,22 @@ TEST_F(Access, BandLiesBelowTheClientAreaAndClosesTheWindow) {
     EXPECT_EQ(closes.size(), 1u) << "the close box's message";
 }
 
+TEST_F(Access, BandIsDrawnAtTheWindowsFactor) {
+    open({.dwell = 300}, keyboard_id);
+    // Far larger than the screen: drawn scaled down, the band with it.
+    SetWindowPos(dialog, HWND_TOP, 0, 0, 3200, 2400, SWP_NOZORDER);
+    ASSERT_TRUE(events_until([&] { return window()->width() < 3200; }));
+    const double factor = window()->width() / 3200.0;
+    const access::band* band = all_of<access::band>(window()).at(0);
+    EXPECT_NEAR(band->height(), access::band::height_at_1 * factor, 1);
+    EXPECT_EQ(band->geometry().bottom(), window()->rect().bottom());
+    for (const QAbstractButton* button : band->buttons())
+        EXPECT_TRUE(band->rect().contains(button->geometry())) << button->text().toStdString();
+    RECT kept{};
+    GetWindowRect(dialog, &kept);
+    EXPECT_EQ(kept.right - kept.left, 3200) << "the program's numbers stay its own";
+}
+
 TEST_F(Access, PauseLeavesOnlyResumeToDwellOn) {
     open({.dwell = 300}, keyboard_id);
     const std::vector<QAbstractButton*> buttons = all_of<access::band>(window()).at(0)->buttons();

@@ -29,6 +29,9 @@
 //   x11_helper stacking         prints the windows on screen that lie on the root window, from
 //                               the bottom up, one a line, each followed by the windows inside
 //                               it (a window manager's frame holds the program's window);
+//   x11_helper hold-key KEYSYM  takes the key with a passive grab on the root window, whatever
+//                               the modifiers, prints "ready" and runs until killed (another
+//                               program that holds a switch key);
 //   x11_helper press-keys       for each line of standard input, a keysym's name, presses and
 //                               releases that key through the X Test extension at once, and
 //                               prints "pressed" once the server has it (a key switch pressed
@@ -460,6 +463,17 @@ int record(Display* control) {
 
 } // namespace
 
+int hold_key(Display* display, const char* name) {
+    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
+    if (code == 0) return 1;
+    XGrabKey(display, code, AnyModifier, DefaultRootWindow(display), False, GrabModeAsync,
+             GrabModeAsync);
+    XSync(display, False);
+    std::puts("ready");
+    std::fflush(stdout);
+    for (XEvent event;;) XNextEvent(display, &event);
+}
+
 int press_keys(Display* display) {
     char line[256];
     while (std::fgets(line, sizeof line, stdin)) {
@@ -509,10 +523,12 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "stacking") == 0) return print_stacking(display);
     if (argc == 2 && std::strcmp(argv[1], "record") == 0) return record(display);
     if (argc == 2 && std::strcmp(argv[1], "press-keys") == 0) return press_keys(display);
+    if (argc == 3 && std::strcmp(argv[1], "hold-key") == 0) return hold_key(display, argv[2]);
     std::fputs("usage: x11_helper close WINDOW | maximize WINDOW | keep-clipboard | tree WINDOW | "
                "hold-focus | "
                "grab-free | framed | wm-done | record | "
-               "window X Y W H [override-redirect | below WINDOW] | stacking | press-keys\n",
+               "window X Y W H [override-redirect | below WINDOW] | stacking | press-keys | "
+               "hold-key KEYSYM\n",
                stderr);
     return 2;
 }
