@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <set>
+#include <utility>
 
 #include "platform/qt/typing.hpp"
 

@@ -99,8 +99,15 @@ class Sway:
                     'mv "$1.new" "$1"\n')
         os.chmod(script, 0o644)
         self.swaymsg("exec", "sh %s %s" % (script, told))
+        def started():
+            # sway takes XWayland's display from the first 33 numbers; on a machine running
+            # as many X servers it has none.
+            self.log.seek(0)
+            if "Failed to start Xwayland" in self.log.read():
+                raise CannotStart("sway could not start XWayland (%s)" % self.why_not())
+            return os.path.exists(told)
         try:
-            wait_for("XWayland", lambda: os.path.exists(told), timeout=60)
+            wait_for("XWayland", started, timeout=60)
         except AssertionError as error:
             raise CannotStart("%s (%s)" % (error, self.why_not()))
         with open(told) as f:
