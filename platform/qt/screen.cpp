@@ -551,7 +551,7 @@ double screen::scale_of(HWND top_level) const {
 
 // Qt places and sizes the client area; the record holds the frame, or the client area of a
 // dialog laid out from its template. The frame a window manager adds is worked out again
-// whenever its margins become known or change while the window has the size it was given. The
+// whenever its margins become known or change, unless the user has sized it since. The
 // client's own place is what is asked for (X11's static gravity): a frame whose size is not known
 // yet cannot shift the window then. A window larger than its screen is drawn scaled down to fit,
 // and one partly off its screen is moved onto it; the record keeps the program's numbers. A window
@@ -775,6 +775,7 @@ int screen::message_box(HWND owner, std::string_view text, std::string_view capt
                     parent ? parent->window() : nullptr);
     box.setTextFormat(Qt::PlainText);
     show_icon(box, style);
+    if (access_) access_->adopt(box);
     open_box_ = &box;
     box.exec();
     if (quitting_) return answer_when_dismissed(style);

@@ -110,6 +110,8 @@ TEST(SettingsOptions, WrongOptionsAreRefusedWithTheirReason) {
         {{"--type=maybe"}, "'--type=maybe': type takes true or false"},
         {{"--no-type=true"}, "unknown option '--no-type=true'"},
         {{"--no-frob"}, "unknown option '--no-frob'"},
+        {{"--no-switch"}, "unknown option '--no-switch'"},
+        {{"--no-dwell-tolerance"}, "unknown option '--no-dwell-tolerance'"},
         {{"--on_top"}, "unknown option '--on_top'"},
         {{"--settings="}, "--settings= needs a file name"},
         {{"-"}, "'-' names no file: a layout cannot be read from standard input"},
@@ -211,6 +213,26 @@ TEST(SettingsOptions, AccessTimesAndSwitchKeys) {
         EXPECT_EQ(got.step_switch, c.step_switch);
         EXPECT_EQ(got.dwell_tolerance, 8);
         EXPECT_EQ(got.switch_debounce, 150);
+    }
+    // The step switch cannot also be the switch: the highlight would never move on.
+    const struct {
+        const char* text;
+        std::vector<std::string> words;
+        const char *switch_key, *step_switch;
+    } same_keys[] = {
+        // file | options | switch, step switch as they come out
+        {"", {"--scan", "--step-switch=F12"}, "F12", ""},
+        {"[access]\nstep_switch = F11\n", {"--switch=F11"}, "F11", ""},
+        {"[access]\nstep_switch = F10\nswitch = F10\n", {}, "F10", ""},
+    };
+    for (const auto& c : same_keys) {
+        SCOPED_TRACE(c.text + ::testing::PrintToString(c.words));
+        std::vector<std::string> problems;
+        const app::settings got = read_text(c.text, problems, c.words);
+        EXPECT_EQ(got.switch_key, c.switch_key);
+        EXPECT_EQ(got.step_switch, c.step_switch);
+        EXPECT_EQ(problems, std::vector<std::string>{"step_switch " + std::string(c.switch_key) +
+                                                     " is the switch key as well; it stays off"});
     }
     std::vector<std::string> problems;
     const app::settings kept = read_text("[access]\nswitch = Return\n", problems);

@@ -485,7 +485,7 @@ class NoDisplay(unittest.TestCase):
                 self.assertEqual(result.returncode, 1, result.stderr)
                 lines = result.stderr.splitlines()
                 self.assertEqual(len(lines), 1, result.stderr)
-                self.assertTrue(lines[0].startswith("vk: "), result.stderr)
+                self.assertTrue(lines[0].startswith("quillomar-vk: "), result.stderr)
                 self.assertRegex(lines[0], says)
                 self.assertEqual(result.stdout, "")
 

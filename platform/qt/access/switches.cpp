@@ -82,9 +82,9 @@ switch_keys::switch_keys(const std::string& select, const std::string& step,
     if (!step.empty()) grab(step, 1);
     qApp->installNativeEventFilter(this);
     if (wayland_session())
-        std::fputs("vk: on this Wayland session the switch key reaches the keyboard only while"
-                   " one of its windows or another X11 program has the focus; the mouse switch"
-                   " always works\n",
+        std::fputs("quillomar-vk: on this Wayland session the switch key reaches the keyboard"
+                   " only while one of its windows or another X11 program has the focus; the"
+                   " mouse switch always works\n",
                    stderr);
 }
 
@@ -113,8 +113,8 @@ void switch_keys::grab(const std::string& name, int which) {
     }
     if (keys_.size() == before)
         std::fprintf(stderr,
-                     "vk: the switch key %s cannot be had (%s): scanning goes on with the mouse"
-                     " switch, any mouse button on a window of the keyboard\n",
+                     "quillomar-vk: the switch key %s cannot be had (%s): scanning goes on with"
+                     " the mouse switch, any mouse button on a window of the keyboard\n",
                      name.c_str(), codes.empty() ? "no key gives it" : "another program holds it");
 }
 
