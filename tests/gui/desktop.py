@@ -14,6 +14,23 @@ import tempfile
 import time
 
 
+# A session bus as dbus-daemon's own session configuration makes one, but listening in the
+# desktop's folder and starting only the services of the given folder.
+SESSION_BUS_CONFIG = """<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=%s</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>%s</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
 def parse_kmf(data):
     """Returns {section: {name: value}} of a key map file's bytes (Windows-1252, CR LF)."""
     sections = {}
@@ -185,9 +202,21 @@ class Desktop:
 
     def _start_session_bus(self):
         """A session bus of its own, on which the accessibility bus starts when it is first
-        asked for; the programs started here describe themselves on it."""
+        asked for; the programs started here describe themselves on it. It starts nothing else
+        this machine offers to start on a session bus: a desktop portal installed here would
+        answer where a test has none, or its own stand-in."""
+        services = os.path.join(self.root, "services")
+        os.makedirs(services)
+        for folder in os.environ.get("XDG_DATA_DIRS", "/usr/local/share:/usr/share").split(":"):
+            accessibility = os.path.join(folder, "dbus-1", "services", "org.a11y.Bus.service")
+            if os.path.isfile(accessibility):
+                shutil.copy(accessibility, services)
+                break
+        config = os.path.join(self.root, "session-bus.conf")
+        with open(config, "w") as f:
+            f.write(SESSION_BUS_CONFIG % (self.root, services))
         read_end, write_end = os.pipe()
-        self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+        self.spawn(["dbus-daemon", "--config-file", config, "--nofork", "--nopidfile",
                     "--print-address=%d" % write_end], pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
