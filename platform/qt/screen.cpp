@@ -768,6 +768,7 @@ int screen::message_box(HWND owner, std::string_view text, std::string_view capt
                     parent ? parent->window() : nullptr);
     box.setTextFormat(Qt::PlainText);
     show_icon(box, style);
+    if (access_) access_->adopt(box);
     open_box_ = &box;
     box.exec();
     if (quitting_) return answer_when_dismissed(style);

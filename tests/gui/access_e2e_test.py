@@ -138,16 +138,17 @@ class AccessRun(unittest.TestCase):
 class Dwell(AccessRun):
     def dwell_on_answer(self, title, answer):
         """Rests the pointer on the message box's button `answer`, found by moving along the
-        box's row of buttons from the right until a dwell starts on it."""
+        box from the lower right, row by row upwards, until a dwell starts on it."""
         d = self.desktop
         box = d.find_window(title)
         x, y = d.client_origin(box)
         w, h = self.client_size(box)
-        for across in range(w - 12, 12, -6):
-            self.point(x + across, y + h - 26)
-            if any(re.fullmatch('dwell-start ".*%s"' % answer, text)
-                   for _, text in self.trace.unread()):
-                return
+        for up in range(12, h // 2, 8):
+            for across in range(w - 12, 12, -8):
+                self.point(x + across, y + h - up)
+                if any(re.fullmatch('dwell-start ".*%s"' % answer, text)
+                       for _, text in self.trace.unread()):
+                    return
         raise AssertionError("no button %s in the box: %s" % (answer, self.trace.unread()))
 
     def test_rest_presses_after_the_dwell_once_and_every_window_is_worked_by_dwell(self):
