@@ -40,6 +40,22 @@ def wait_for(what, check, timeout=30.0, step=0.02):
         time.sleep(step)
 
 
+ACCESSIBILITY_BUS_SERVICE = "/usr/share/dbus-1/services/org.a11y.Bus.service"
+# A session bus as Debian's session.conf makes it, but with the services of `services` alone.
+SESSION_BUS_CONFIG = """<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=%(folder)s</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>%(services)s</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
 class Desktop:
     """One X server (and what else was asked for) with the keyboard's tools at hand."""
 
@@ -185,9 +201,17 @@ class Desktop:
 
     def _start_session_bus(self):
         """A session bus of its own, on which the accessibility bus starts when it is first
-        asked for; the programs started here describe themselves on it."""
+        asked for; the programs started here describe themselves on it. It starts no other
+        service: a desktop portal the machine has installed would answer in place of a test's
+        stand-in, or where a test means there to be none."""
+        services = os.path.join(self.root, "services")
+        os.mkdir(services)
+        shutil.copy(ACCESSIBILITY_BUS_SERVICE, services)
+        config = os.path.join(self.root, "session-bus.conf")
+        with open(config, "w") as f:
+            f.write(SESSION_BUS_CONFIG % {"folder": self.root, "services": services})
         read_end, write_end = os.pipe()
-        self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+        self.spawn(["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile",
                     "--print-address=%d" % write_end], pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
