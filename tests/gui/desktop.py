@@ -4,6 +4,7 @@ layouts folder. Used by the end-to-end tests and the GUI benchmark. Everything s
 stopped again when the desktop is left, also when a test fails.
 """
 
+import json
 import os
 import re
 import shutil
@@ -12,6 +13,11 @@ import subprocess
 import sys
 import tempfile
 import time
+
+
+# The accessibility library's Python binding is Debian's, for the system's own interpreter.
+SYSTEM_PYTHON = "/usr/bin/python3"
+ATSPI_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
 
 
 def parse_kmf(data):
@@ -407,6 +413,15 @@ class Desktop:
         self.vk = self.spawn([self.program, *args], cwd=self.layouts, stderr=self.vk_stderr,
                              env=self.vk_env)
         return self.vk
+
+    def accessible_tree(self):
+        """Returns the keyboard's accessible objects as a screen reader finds them through
+        AT-SPI (atspi_tree.py's list): empty while the registry does not know the program yet.
+        Needs a desktop made with screen_reader=True."""
+        result = self.run([SYSTEM_PYTHON, ATSPI_TREE, str(self.vk.pid)])
+        if result.returncode != 0:
+            raise AssertionError("atspi_tree.py failed: " + result.stderr)
+        return json.loads(result.stdout)
 
     def vk_errors(self):
         self.vk_stderr.seek(0)

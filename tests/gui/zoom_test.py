@@ -10,7 +10,6 @@ reader reads them, through AT-SPI.
     zoom_test.py PROGRAM HELPER RESOURCES WINDOW_MANAGER
 """
 
-import json
 import os
 import re
 import sys
@@ -19,10 +18,6 @@ import unittest
 from desktop import Desktop, parse_kmf, wait_for
 
 PROGRAM, HELPER, RESOURCES, WINDOW_MANAGER = sys.argv[1:5]
-
-# The accessibility library's Python binding is Debian's, for the system's own interpreter.
-SYSTEM_PYTHON = "/usr/bin/python3"
-ATSPI_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
 
 
 def original_layout():
@@ -55,9 +50,7 @@ class Zoom(unittest.TestCase):
         found = []
 
         def told():
-            result = self.desktop.run([SYSTEM_PYTHON, ATSPI_TREE, str(self.desktop.vk.pid)])
-            self.assertEqual(result.returncode, 0, result.stderr)
-            found[:] = [o["extents"] for o in json.loads(result.stdout)
+            found[:] = [o["extents"] for o in self.desktop.accessible_tree()
                         if o["role"] == role and "extents" in o and (
                             o["name"].startswith(name) if prefix else o["name"] == name)]
             return found and holds(found[0])
