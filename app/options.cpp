@@ -72,6 +72,14 @@ std::string option_forms(const setting& row) {
     return forms;
 }
 
+// Returns `row`'s help as --help shows it: with its default where that is not simply off.
+std::string help_of(const setting& row) {
+    std::string help(row.help);
+    if (row.by_default != "off" && row.by_default != "false")
+        help += " (" + std::string(row.by_default) + " by default)";
+    return help;
+}
+
 // Returns `forms` and `help` as one entry of --help: the help beside the forms, or below them
 // when they are too wide, wrapped at the line width.
 std::string help_entry(std::string_view forms, std::string_view help) {
@@ -156,7 +164,7 @@ std::string usage_text() {
                    "read the settings from FILE instead of "
                    "~/.config/quillomar-vk/quillomar-vk.conf (or $XDG_CONFIG_HOME/...); the "
                    "options below override what it says");
-    for (const setting& row : all_settings()) text += help_entry(option_forms(row), row.help);
+    for (const setting& row : all_settings()) text += help_entry(option_forms(row), help_of(row));
     return text +
            help_entry("--check FILE",
                       "read each file as the keyboard does and report every problem as "

@@ -242,9 +242,15 @@ TEST(SettingsOptions, AccessTimesAndSwitchKeys) {
 }
 
 // The user learns of a setting from --help, README and the manual page; each must name every
-// one of them.
+// one of them, and --help the default of those that are not simply off.
 TEST(SettingsDocumentation, EverySettingIsInHelpReadmeAndManual) {
     const std::string help = app::usage_text();
+    // The help as one line, each run of blanks and line breaks one blank.
+    std::string unwrapped;
+    for (const char c : help) {
+        const bool blank = c == ' ' || c == '\n';
+        if (!blank || unwrapped.empty() || unwrapped.back() != ' ') unwrapped += blank ? ' ' : c;
+    }
     const std::string readme = test_support::bytes_of(VK_RESOURCES "/../README.md");
     const std::string manual = test_support::bytes_of(VK_RESOURCES "/../app/quillomar-vk.1");
     ASSERT_FALSE(readme.empty());
@@ -253,6 +259,10 @@ TEST(SettingsDocumentation, EverySettingIsInHelpReadmeAndManual) {
         SCOPED_TRACE(row.name);
         const std::string option = "--" + app::option_name(row);
         EXPECT_NE(help.find("  " + option), std::string::npos);
+        if (row.by_default != "off" && row.by_default != "false") {
+            EXPECT_NE(unwrapped.find("(" + std::string(row.by_default) + " by default)"),
+                      std::string::npos);
+        }
         EXPECT_NE(readme.find("| `[" + std::string(row.section) + "]` | `" + std::string(row.name) +
                               "` |"),
                   std::string::npos);

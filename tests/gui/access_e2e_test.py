@@ -11,7 +11,6 @@ screen-reader, switch-taken.
 Times are checked as lower bounds only; an upper bound only ends a wait that failed.
 """
 
-import json
 import os
 import queue
 import re
@@ -382,11 +381,6 @@ class SwitchTaken(AccessRun):
         self.assertEqual(self.ended(), 0, d.vk_errors())
 
 
-# The accessibility library's Python binding is Debian's, for the system's own interpreter.
-SYSTEM_PYTHON = "/usr/bin/python3"
-ATSPI_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
-
-
 class ScanScreenReader(AccessRun):
     """What a screen reader finds of the highlight: the highlighted controls are selected."""
     desktop_options = dict(screen_reader=True)
@@ -396,9 +390,7 @@ class ScanScreenReader(AccessRun):
         found = []
 
         def holds():
-            result = self.desktop.run([SYSTEM_PYTHON, ATSPI_TREE, str(self.desktop.vk.pid)],
-                                      timeout=60)
-            found[:] = [o["name"] for o in json.loads(result.stdout or "[]")
+            found[:] = [o["name"] for o in self.desktop.accessible_tree()
                         if "selected" in o["states"]]
             return len(found) == count
         wait_for("%d selected objects" % count, holds, step=0.5)

@@ -23,7 +23,7 @@ import threading
 import time
 import unittest
 
-from desktop import Desktop, parse_kmf, wait_for
+from desktop import ATSPI_TREE, SYSTEM_PYTHON, Desktop, parse_kmf, wait_for
 
 PROGRAM, HELPER, RESOURCES = sys.argv[1:4]
 
@@ -247,10 +247,7 @@ class Sound(KeyboardRun):
         self.assertEqual(d.vk_errors(), "")
 
 
-# The accessibility library's Python binding is Debian's, for the system's own interpreter.
-SYSTEM_PYTHON = "/usr/bin/python3"
 PORTAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "portal_standin.py")
-ATSPI_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
 
 
 class AccessibleRun(KeyboardRun):
@@ -267,10 +264,7 @@ class AccessibleRun(KeyboardRun):
                        if not line.startswith(self.gone))
 
     def accessible_tree(self):
-        result = self.desktop.run([SYSTEM_PYTHON, ATSPI_TREE, str(self.desktop.vk.pid)],
-                                  timeout=60)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        return json.loads(result.stdout)
+        return self.desktop.accessible_tree()
 
     def tree_with(self, what, check):
         """Returns the program's accessible tree once check(tree) holds."""
