@@ -99,13 +99,13 @@ bool choose_platform() {
     }
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         std::fputs(
-            "vk: the keyboard needs an X11 display, which this Wayland session does not offer"
-            " (DISPLAY is not set): turn on XWayland in the desktop's settings or log in"
-            " to an X11 session\n",
+            "quillomar-vk: the keyboard needs an X11 display, which this Wayland session does"
+            " not offer (DISPLAY is not set): turn on XWayland in the desktop's settings or log"
+            " in to an X11 session\n",
             stderr);
         return false;
     }
-    std::fputs("vk: no display to show the keyboard on (DISPLAY is not set)\n", stderr);
+    std::fputs("quillomar-vk: no display to show the keyboard on (DISPLAY is not set)\n", stderr);
     return false;
 }
 
@@ -114,10 +114,10 @@ bool choose_platform() {
 void quiet_start_up(QtMsgType type, const QMessageLogContext&, const QString& text) {
     if (type != QtFatalMsg) return;
     if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
-        std::fprintf(stderr, "vk: cannot open the display \"%s\"\n",
+        std::fprintf(stderr, "quillomar-vk: cannot open the display \"%s\"\n",
                      qgetenv("DISPLAY").constData());
     } else {
-        std::fprintf(stderr, "vk: cannot show the keyboard: %s\n",
+        std::fprintf(stderr, "quillomar-vk: cannot show the keyboard: %s\n",
                      text.section('\n', 0, 0).toLocal8Bit().constData());
     }
     std::_Exit(1);

@@ -12,6 +12,12 @@ namespace {
 constexpr std::size_t help_column = 17;
 constexpr std::size_t line_width = 80;
 
+// Returns true when `row` can be turned off, and so has a --no-NAME option.
+bool has_off(const setting& row) {
+    settings scratch;
+    return assign(row, "off", scratch).empty();
+}
+
 // Returns the value an option of a setting gives it; false, with `error` set, for a word that
 // is not one of its options.
 bool setting_option(std::string_view word, options& result, std::string& error) {
@@ -31,7 +37,7 @@ bool setting_option(std::string_view word, options& result, std::string& error) 
         error = "--" + std::string(name) + " needs a value (--" + std::string(name) + "=...)";
         return false;
     } else if (name.starts_with("no-") && equals == std::string_view::npos &&
-               (row = setting_of_option(name.substr(3)))) {
+               (row = setting_of_option(name.substr(3))) && has_off(*row)) {
         value = "off";
     } else {
         error = "unknown option '" + std::string(word) + "'";
@@ -62,9 +68,16 @@ std::string option_forms(const setting& row) {
                 return name + "=" + std::string(kind.unit);
         },
         row.kind);
-    settings scratch;
-    if (assign(row, "off", scratch).empty()) forms += ", --no-" + option_name(row);
+    if (has_off(row)) forms += ", --no-" + option_name(row);
     return forms;
+}
+
+// Returns `row`'s help as --help shows it: with its default where that is not simply off.
+std::string help_of(const setting& row) {
+    std::string help(row.help);
+    if (row.by_default != "off" && row.by_default != "false")
+        help += " (" + std::string(row.by_default) + " by default)";
+    return help;
 }
 
 // Returns `forms` and `help` as one entry of --help: the help beside the forms, or below them
@@ -151,7 +164,7 @@ std::string usage_text() {
                    "read the settings from FILE instead of "
                    "~/.config/quillomar-vk/quillomar-vk.conf (or $XDG_CONFIG_HOME/...); the "
                    "options below override what it says");
-    for (const setting& row : all_settings()) text += help_entry(option_forms(row), row.help);
+    for (const setting& row : all_settings()) text += help_entry(option_forms(row), help_of(row));
     return text +
            help_entry("--check FILE",
                       "read each file as the keyboard does and report every problem as "

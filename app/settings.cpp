@@ -129,6 +129,11 @@ std::string switch_refusal(std::string_view name) {
     return {};
 }
 
+// Returns true when `a` and `b` name the same key ("F12" and "F12", or a name and its alias).
+bool same_key(const std::string& a, const std::string& b) {
+    return XStringToKeysym(a.c_str()) == XStringToKeysym(b.c_str());
+}
+
 std::string assign_key(const key_kind& kind, std::string_view value, settings& into) {
     if (kind.may_be_off && same_ignoring_case(value, "off")) {
         (into.*kind.member).clear();
@@ -206,10 +211,17 @@ struct draft {
         return "stays " + value_text(row, values);
     }
 
-    settings finished() {
+    // Returns the settings as made; a step switch that is the switch key itself (which would
+    // then only ever select, and the highlight never move) is left off, saying so in `problems`.
+    settings finished(std::vector<std::string>& problems) {
         for (std::size_t i = 0; i < std::size(table); ++i) {
             const auto* kind = std::get_if<switch_kind>(&table[i].kind);
             if (kind && kind->follows && !given[i]) values.*kind->member = values.*kind->follows;
+        }
+        if (!values.step_switch.empty() && same_key(values.step_switch, values.switch_key)) {
+            problems.push_back("step_switch " + values.step_switch +
+                               " is the switch key as well; it stays off");
+            values.step_switch.clear();
         }
         return values;
     }
@@ -284,7 +296,7 @@ settings settings_from(std::string_view text, std::string_view file,
             problems.push_back(std::string(file) + ":" + std::to_string(number) + ": " + problem);
     }
     for (const assignment& given : overrides) made.give(*given.row, given.value);
-    return made.finished();
+    return made.finished(problems);
 }
 
 settings load_settings(const std::string& path, bool named, std::span<const assignment> overrides,

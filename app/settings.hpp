@@ -92,7 +92,8 @@ std::string assign(const setting& row, std::string_view value, settings& into);
 
 // Returns the settings that `text`, the contents of the settings file `file`, gives and then
 // `overrides` change. Each line of the text that cannot be used adds to `problems` one line
-// naming the file, the line number and what is wrong, and changes nothing.
+// naming the file, the line number and what is wrong, and changes nothing. A step switch that
+// the file and the options together make the switch key itself is left off, with one line more.
 settings settings_from(std::string_view text, std::string_view file,
                        std::span<const assignment> overrides, std::vector<std::string>& problems);
 

@@ -18,11 +18,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
 #include "platform/qt/widgets.hpp"
+#include "platform/qt/x11.hpp"
 
 namespace win::qt {
 namespace {
@@ -45,21 +45,15 @@ struct drawing {
 
 // Where the X server draws the top-left pixel of `window`; nothing off X11.
 std::optional<QPoint> x11_origin(const QWindow* window) {
-    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = x11_connection();
     if (!c || !window->handle()) return std::nullopt;
     const auto id = static_cast<xcb_window_t>(window->winId());
-    xcb_get_geometry_reply_t* geometry =
-        xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+    const auto geometry = owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
     if (!geometry) return std::nullopt;
-    const xcb_window_t root = geometry->root;
-    std::free(geometry);
-    xcb_translate_coordinates_reply_t* place =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root, 0, 0), nullptr);
+    const auto place = owned(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, id, geometry->root, 0, 0), nullptr));
     if (!place) return std::nullopt;
-    const QPoint origin(place->dst_x, place->dst_y);
-    std::free(place);
-    return origin;
+    return QPoint(place->dst_x, place->dst_y);
 }
 
 // Qt keeps a window's place in its own pixels, which its scale factor makes larger than the

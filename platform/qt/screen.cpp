@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <span>
 #include <utility>
 
@@ -33,6 +32,7 @@
 #include "platform/qt/stacking.hpp"
 #include "platform/qt/typing.hpp"
 #include "platform/qt/widgets.hpp"
+#include "platform/qt/x11.hpp"
 #include "platform/rtl/cp1252.hpp"
 #include "platform/win/win.hpp"
 
@@ -165,40 +165,33 @@ bool has_close_box(const window_record& record) {
 }
 
 xcb_atom_t atom(xcb_connection_t* c, std::string_view name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr);
-    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return found;
+    const auto reply = owned(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 // The window named by `window`'s property `name`, or none.
 xcb_window_t window_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name) {
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, name, XCB_ATOM_WINDOW, 0, 1), nullptr);
-    xcb_window_t named = XCB_WINDOW_NONE;
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
-        named = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-    std::free(reply);
-    return named;
+    const auto reply = owned(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, name, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 4)
+        return XCB_WINDOW_NONE;
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
 }
 
 // A window manager owns its screen's manager selection, or names on the root window a window
 // of its own that names itself; one that went away leaves neither behind.
 bool window_manager_running() {
-    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = x11_connection();
     if (!c) return false;
     const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
     int number = 0;
     for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(c)); roots.rem;
          xcb_screen_next(&roots), ++number) {
         const std::string selection = "WM_S" + std::to_string(number);
-        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-            c, xcb_get_selection_owner(c, atom(c, selection)), nullptr);
-        const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
-        std::free(owner);
-        if (owned) return true;
+        const auto owner = owned(xcb_get_selection_owner_reply(
+            c, xcb_get_selection_owner(c, atom(c, selection)), nullptr));
+        if (owner && owner->owner != XCB_WINDOW_NONE) return true;
         const xcb_window_t own = window_property(c, roots.data->root, check);
         if (own != XCB_WINDOW_NONE && window_property(c, own, check) == own) return true;
     }
@@ -420,9 +413,9 @@ void screen::stack_as_wished(QWidget* window, const window_record& record) {
 // Where no window manager runs, the window is kept on top by the program itself.
 void screen::keep_stacked(QWidget* window, const window_record& record) {
     if (record.id != on_top_template_ || window_manager_running()) return;
-    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection()) return;
-    if (!stay_on_top_) stay_on_top_ = std::make_unique<stay_on_top>(x11->connection());
+    xcb_connection_t* c = x11_connection();
+    if (!c) return;
+    if (!stay_on_top_) stay_on_top_ = std::make_unique<stay_on_top>(c);
     stay_on_top_->keep(window);
 }
 
@@ -551,7 +544,7 @@ double screen::scale_of(HWND top_level) const {
 
 // Qt places and sizes the client area; the record holds the frame, or the client area of a
 // dialog laid out from its template. The frame a window manager adds is worked out again
-// whenever its margins become known or change while the window has the size it was given. The
+// whenever its margins become known or change, unless the user has sized it since. The
 // client's own place is what is asked for (X11's static gravity): a frame whose size is not known
 // yet cannot shift the window then. A window larger than its screen is drawn scaled down to fit,
 // and one partly off its screen is moved onto it; the record keeps the program's numbers. A window
@@ -775,6 +768,7 @@ int screen::message_box(HWND owner, std::string_view text, std::string_view capt
                     parent ? parent->window() : nullptr);
     box.setTextFormat(Qt::PlainText);
     show_icon(box, style);
+    if (access_) access_->adopt(box);
     open_box_ = &box;
     box.exec();
     if (quitting_) return answer_when_dismissed(style);

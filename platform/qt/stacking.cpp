@@ -3,21 +3,13 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
+
+#include "platform/qt/x11.hpp"
 
 namespace win::qt {
 namespace {
-
-template <class Reply>
-using reply_ptr = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <class Reply>
-reply_ptr<Reply> owned(Reply* reply) {
-    return {reply, &std::free};
-}
 
 xcb_get_property_cookie_t ask_class(xcb_connection_t* c, xcb_window_t window) {
     return xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64);

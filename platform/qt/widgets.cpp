@@ -197,10 +197,6 @@ void set_marked(QWidget* target, bool marked) {
     if (!marked) delete mark;
 }
 
-bool is_marked(const QWidget* target) {
-    return mark_of(target) != nullptr;
-}
-
 std::vector<QWidget*> controls_by_place(QWidget* window) {
     std::vector<QWidget*> controls;
     for (QObject* child : window->children()) {

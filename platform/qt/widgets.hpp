@@ -97,9 +97,6 @@ class overlay : public QObject {
 // place, size and visibility, stays above its neighbours and takes no input.
 void set_marked(QWidget* target, bool marked);
 
-// Returns whether `target` carries the frame of set_marked.
-bool is_marked(const QWidget* target);
-
 // Returns the controls of `window` that Tab reaches, in the order order_tabs_by_place gives.
 std::vector<QWidget*> controls_by_place(QWidget* window);
 

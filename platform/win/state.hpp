@@ -69,9 +69,6 @@ HWND add_window(window_record record);
 // Returns the record of a live window, or null.
 window_record* live(HWND hwnd);
 
-// Returns true for the dialog classes.
-bool is_dialog(const window_record& record);
-
 // Returns true for the buttons a click presses: push buttons, radio buttons, "BorBtn".
 bool is_button(const window_record& record);
 

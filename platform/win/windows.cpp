@@ -75,10 +75,6 @@ window_record* live(HWND hwnd) {
     return it == the_system.windows.end() ? nullptr : &it->second;
 }
 
-bool is_dialog(const window_record& record) {
-    return record.class_name == "BorDlg_Gray" || record.class_name == "#32770";
-}
-
 bool is_push_button(const window_record& record) {
     if (record.class_name == "BorBtn") return true;
     DWORD kind = record.style & 0x0F;

@@ -110,6 +110,8 @@ TEST(SettingsOptions, WrongOptionsAreRefusedWithTheirReason) {
         {{"--type=maybe"}, "'--type=maybe': type takes true or false"},
         {{"--no-type=true"}, "unknown option '--no-type=true'"},
         {{"--no-frob"}, "unknown option '--no-frob'"},
+        {{"--no-switch"}, "unknown option '--no-switch'"},
+        {{"--no-dwell-tolerance"}, "unknown option '--no-dwell-tolerance'"},
         {{"--on_top"}, "unknown option '--on_top'"},
         {{"--settings="}, "--settings= needs a file name"},
         {{"-"}, "'-' names no file: a layout cannot be read from standard input"},
@@ -212,6 +214,26 @@ TEST(SettingsOptions, AccessTimesAndSwitchKeys) {
         EXPECT_EQ(got.dwell_tolerance, 8);
         EXPECT_EQ(got.switch_debounce, 150);
     }
+    // The step switch cannot also be the switch: the highlight would never move on.
+    const struct {
+        const char* text;
+        std::vector<std::string> words;
+        const char *switch_key, *step_switch;
+    } same_keys[] = {
+        // file | options | switch, step switch as they come out
+        {"", {"--scan", "--step-switch=F12"}, "F12", ""},
+        {"[access]\nstep_switch = F11\n", {"--switch=F11"}, "F11", ""},
+        {"[access]\nstep_switch = F10\nswitch = F10\n", {}, "F10", ""},
+    };
+    for (const auto& c : same_keys) {
+        SCOPED_TRACE(c.text + ::testing::PrintToString(c.words));
+        std::vector<std::string> problems;
+        const app::settings got = read_text(c.text, problems, c.words);
+        EXPECT_EQ(got.switch_key, c.switch_key);
+        EXPECT_EQ(got.step_switch, c.step_switch);
+        EXPECT_EQ(problems, std::vector<std::string>{"step_switch " + std::string(c.switch_key) +
+                                                     " is the switch key as well; it stays off"});
+    }
     std::vector<std::string> problems;
     const app::settings kept = read_text("[access]\nswitch = Return\n", problems);
     EXPECT_EQ(kept.switch_key, "F12");
@@ -220,9 +242,15 @@ TEST(SettingsOptions, AccessTimesAndSwitchKeys) {
 }
 
 // The user learns of a setting from --help, README and the manual page; each must name every
-// one of them.
+// one of them, and --help the default of those that are not simply off.
 TEST(SettingsDocumentation, EverySettingIsInHelpReadmeAndManual) {
     const std::string help = app::usage_text();
+    // The help as one line, each run of blanks and line breaks one blank.
+    std::string unwrapped;
+    for (const char c : help) {
+        const bool blank = c == ' ' || c == '\n';
+        if (!blank || unwrapped.empty() || unwrapped.back() != ' ') unwrapped += blank ? ' ' : c;
+    }
     const std::string readme = test_support::bytes_of(VK_RESOURCES "/../README.md");
     const std::string manual = test_support::bytes_of(VK_RESOURCES "/../app/quillomar-vk.1");
     ASSERT_FALSE(readme.empty());
@@ -231,6 +259,10 @@ TEST(SettingsDocumentation, EverySettingIsInHelpReadmeAndManual) {
         SCOPED_TRACE(row.name);
         const std::string option = "--" + app::option_name(row);
         EXPECT_NE(help.find("  " + option), std::string::npos);
+        if (row.by_default != "off" && row.by_default != "false") {
+            EXPECT_NE(unwrapped.find("(" + std::string(row.by_default) + " by default)"),
+                      std::string::npos);
+        }
         EXPECT_NE(readme.find("| `[" + std::string(row.section) + "]` | `" + std::string(row.name) +
                               "` |"),
                   std::string::npos);

@@ -11,7 +11,6 @@ screen-reader, switch-taken.
 Times are checked as lower bounds only; an upper bound only ends a wait that failed.
 """
 
-import json
 import os
 import queue
 import re
@@ -138,16 +137,17 @@ class AccessRun(unittest.TestCase):
 class Dwell(AccessRun):
     def dwell_on_answer(self, title, answer):
         """Rests the pointer on the message box's button `answer`, found by moving along the
-        box's row of buttons from the right until a dwell starts on it."""
+        box from the lower right, row by row upwards, until a dwell starts on it."""
         d = self.desktop
         box = d.find_window(title)
         x, y = d.client_origin(box)
         w, h = self.client_size(box)
-        for across in range(w - 12, 12, -6):
-            self.point(x + across, y + h - 26)
-            if any(re.fullmatch('dwell-start ".*%s"' % answer, text)
-                   for _, text in self.trace.unread()):
-                return
+        for up in range(12, h // 2, 8):
+            for across in range(w - 12, 12, -8):
+                self.point(x + across, y + h - up)
+                if any(re.fullmatch('dwell-start ".*%s"' % answer, text)
+                       for _, text in self.trace.unread()):
+                    return
         raise AssertionError("no button %s in the box: %s" % (answer, self.trace.unread()))
 
     def test_rest_presses_after_the_dwell_once_and_every_window_is_worked_by_dwell(self):
@@ -381,11 +381,6 @@ class SwitchTaken(AccessRun):
         self.assertEqual(self.ended(), 0, d.vk_errors())
 
 
-# The accessibility library's Python binding is Debian's, for the system's own interpreter.
-SYSTEM_PYTHON = "/usr/bin/python3"
-ATSPI_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
-
-
 class ScanScreenReader(AccessRun):
     """What a screen reader finds of the highlight: the highlighted controls are selected."""
     desktop_options = dict(screen_reader=True)
@@ -395,9 +390,7 @@ class ScanScreenReader(AccessRun):
         found = []
 
         def holds():
-            result = self.desktop.run([SYSTEM_PYTHON, ATSPI_TREE, str(self.desktop.vk.pid)],
-                                      timeout=60)
-            found[:] = [o["name"] for o in json.loads(result.stdout or "[]")
+            found[:] = [o["name"] for o in self.desktop.accessible_tree()
                         if "selected" in o["states"]]
             return len(found) == count
         wait_for("%d selected objects" % count, holds, step=0.5)

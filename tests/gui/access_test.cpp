@@ -3,12 +3,15 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -245,6 +248,38 @@ TEST_F(Access, BandIsDrawnAtTheWindowsFactor) {
     RECT kept{};
     GetWindowRect(dialog, &kept);
     EXPECT_EQ(kept.right - kept.left, 3200) << "the program's numbers stay its own";
+}
+
+TEST_F(Access, AMessageBoxHasABandWhoseCloseIsItsCloseBox) {
+    open({.dwell = 300});
+    const struct {
+        UINT style;
+        int answer; // what the box's close box gives
+    } cases[] = {{MB_YESNO | MB_ICONQUESTION, IDNO}, {MB_OK, IDOK}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        // Once the box is on screen the pointer rests on its band's "Close"; a box that stays
+        // open fails the test instead of hanging it.
+        QTimer poll;
+        QDeadlineTimer deadline(patience_ms);
+        bool pointed = false;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            const std::vector<access::band*> bands = all_of<access::band>(box);
+            if (!pointed && bands.size() == 1 && QTest::qWaitForWindowExposed(box, 0)) {
+                QAbstractButton* close = bands[0]->buttons().back();
+                QTest::mouseMove(box->windowHandle(), close->mapTo(box, close->rect().center()));
+                pointed = true;
+            } else if (deadline.hasExpired()) {
+                ADD_FAILURE() << (pointed ? "Close did not close the box" : "no band in the box");
+                box->done(0);
+            }
+        });
+        poll.start(5);
+        EXPECT_EQ(MessageBox(dialog, "Save?", "Save", c.style), c.answer);
+        EXPECT_TRUE(pointed);
+    }
 }
 
 TEST_F(Access, PauseLeavesOnlyResumeToDwellOn) {

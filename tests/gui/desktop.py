@@ -4,6 +4,7 @@ layouts folder. Used by the end-to-end tests and the GUI benchmark. Everything s
 stopped again when the desktop is left, also when a test fails.
 """
 
+import json
 import os
 import re
 import shutil
@@ -12,6 +13,11 @@ import subprocess
 import sys
 import tempfile
 import time
+
+
+# The accessibility library's Python binding is Debian's, for the system's own interpreter.
+SYSTEM_PYTHON = "/usr/bin/python3"
+ATSPI_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
 
 
 def parse_kmf(data):
@@ -39,6 +45,22 @@ def wait_for(what, check, timeout=30.0, step=0.02):
             raise AssertionError("timed out waiting for " + what)
         time.sleep(step)
 
+
+ACCESSIBILITY_BUS_SERVICE = "/usr/share/dbus-1/services/org.a11y.Bus.service"
+# A session bus as Debian's session.conf makes it, but with the services of `services` alone.
+SESSION_BUS_CONFIG = """<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=%(folder)s</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>%(services)s</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
 
 class Desktop:
     """One X server (and what else was asked for) with the keyboard's tools at hand."""
@@ -185,9 +207,17 @@ class Desktop:
 
     def _start_session_bus(self):
         """A session bus of its own, on which the accessibility bus starts when it is first
-        asked for; the programs started here describe themselves on it."""
+        asked for; the programs started here describe themselves on it. It starts no other
+        service: a desktop portal the machine has installed would answer in place of a test's
+        stand-in, or where a test means there to be none."""
+        services = os.path.join(self.root, "services")
+        os.mkdir(services)
+        shutil.copy(ACCESSIBILITY_BUS_SERVICE, services)
+        config = os.path.join(self.root, "session-bus.conf")
+        with open(config, "w") as f:
+            f.write(SESSION_BUS_CONFIG % {"folder": self.root, "services": services})
         read_end, write_end = os.pipe()
-        self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+        self.spawn(["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile",
                     "--print-address=%d" % write_end], pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -383,6 +413,15 @@ class Desktop:
         self.vk = self.spawn([self.program, *args], cwd=self.layouts, stderr=self.vk_stderr,
                              env=self.vk_env)
         return self.vk
+
+    def accessible_tree(self):
+        """Returns the keyboard's accessible objects as a screen reader finds them through
+        AT-SPI (atspi_tree.py's list): empty while the registry does not know the program yet.
+        Needs a desktop made with screen_reader=True."""
+        result = self.run([SYSTEM_PYTHON, ATSPI_TREE, str(self.vk.pid)])
+        if result.returncode != 0:
+            raise AssertionError("atspi_tree.py failed: " + result.stderr)
+        return json.loads(result.stdout)
 
     def vk_errors(self):
         self.vk_stderr.seek(0)

@@ -23,7 +23,7 @@ import threading
 import time
 import unittest
 
-from desktop import Desktop, parse_kmf, wait_for
+from desktop import ATSPI_TREE, SYSTEM_PYTHON, Desktop, parse_kmf, wait_for
 
 PROGRAM, HELPER, RESOURCES = sys.argv[1:4]
 
@@ -247,22 +247,24 @@ class Sound(KeyboardRun):
         self.assertEqual(d.vk_errors(), "")
 
 
-# The accessibility library's Python binding is Debian's, for the system's own interpreter.
-SYSTEM_PYTHON = "/usr/bin/python3"
 PORTAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "portal_standin.py")
-ATSPI_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
 
 
 class AccessibleRun(KeyboardRun):
     """A run read as a screen reader reads it, through AT-SPI, on a session bus of the desktop's
     own."""
     desktop_options = dict(screen_reader=True)
+    # Qt 6.8 says so on standard error when a reader asks for an object just gone (a box closed
+    # while the test reads the tree): the reader's race, not the program's error.
+    gone = "qt.accessibility.atspi: Could not find accessible on path: "
+
+    def program_errors(self):
+        """What the program wrote to standard error, less Qt's word of objects asked for gone."""
+        return "".join(line for line in self.desktop.vk_errors().splitlines(keepends=True)
+                       if not line.startswith(self.gone))
 
     def accessible_tree(self):
-        result = self.desktop.run([SYSTEM_PYTHON, ATSPI_TREE, str(self.desktop.vk.pid)],
-                                  timeout=60)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        return json.loads(result.stdout)
+        return self.desktop.accessible_tree()
 
     def tree_with(self, what, check):
         """Returns the program's accessible tree once check(tree) holds."""
@@ -367,7 +369,7 @@ class ScreenReader(AccessibleRun):
         self.assertNotIn(("label", ""), {(o["role"], o["name"]) for o in tree})
         d.key("Escape")
         wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
-        self.assertEqual(d.vk_errors(), "")
+        self.assertEqual(self.program_errors(), "")
 
     def test_controls_are_named_with_their_roles_and_the_text_is_read_as_typed(self):
         d = self.desktop
@@ -392,7 +394,7 @@ class ScreenReader(AccessibleRun):
         self.type_keys(window, "[a]", "[b]", "[lshift]", "[3]")
         self.tree_with("the typed text in the accessible tree", lambda t: any(
             o["role"] == "text" and o.get("text") == "ab£" for o in t))
-        self.assertEqual(d.answer_save(window, save=False), 0, d.vk_errors())
+        self.assertEqual(d.answer_save(window, save=False), 0, self.program_errors())
 
 
 class AccessiblePlaces(AccessibleRun):
@@ -449,7 +451,7 @@ class AccessiblePlaces(AccessibleRun):
                              self.client_rect(d.find_window("Save")))
         self.click_on(self.find(tree, "push button", "No"))
         wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
-        self.assertEqual(d.vk_errors(), "")
+        self.assertEqual(self.program_errors(), "")
 
 
 class AccessiblePlacesUnderIcewm(AccessiblePlaces):
@@ -485,7 +487,7 @@ class NoDisplay(unittest.TestCase):
                 self.assertEqual(result.returncode, 1, result.stderr)
                 lines = result.stderr.splitlines()
                 self.assertEqual(len(lines), 1, result.stderr)
-                self.assertTrue(lines[0].startswith("vk: "), result.stderr)
+                self.assertTrue(lines[0].startswith("quillomar-vk: "), result.stderr)
                 self.assertRegex(lines[0], says)
                 self.assertEqual(result.stdout, "")
 

@@ -56,12 +56,17 @@ class Desktops(unittest.TestCase):
         self.desktop.click(*middle(rect))
 
     def open_layout(self, chooser):
-        """Opens the first layout of the file choice; returns the keyboard window."""
+        """Opens the first layout of the file choice; returns the keyboard window once it shows
+        a control for each key of the layout: it makes them one by one after its window is on
+        screen, and a count of its controls taken before that is too low."""
         listed, opening, _ = self.controls(chooser)
         x, y, w, _ = listed
         self.desktop.click(x + w // 3, y + 8 * SCALE)   # the first entry
         self.click(opening)
-        return self.desktop.find_keyboard()
+        keyboard = self.desktop.find_keyboard()
+        keys = len(parse_kmf(original_layout())) - len(("[main]", "[edit controls]"))
+        wait_for("the keyboard's %d keys" % keys, lambda: len(self.controls(keyboard)) >= keys)
+        return keyboard
 
     def new_layout(self, chooser):
         """Presses "New" in the file choice; returns the "Save File" window."""

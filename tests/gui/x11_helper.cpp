@@ -17,10 +17,11 @@
 //                               modifier "press" or "release", the keysym it types (as Xlib
 //                               names it, Shift and the locks applied) and the key code, and
 //                               "focus-lost" should the focus leave it;
-//   x11_helper record           prints, one a line, each key as the server got it and the client
-//                               it went to, each key grab and focus change a client asked for
-//                               and each client message sent, with the server's time and the
-//                               client's resource base, to see where a key went under load;
+//   x11_helper record           prints, one a line, each key and button as the server got it and
+//                               the client it went to (with the place in its window), each key grab
+//                               and focus change a client asked for and each client message sent,
+//                               with the server's time and the client's resource base, to see where
+//                               a key went under load;
 //   x11_helper window X Y W H [override-redirect | below WINDOW]
 //                               maps a window of its own at X Y of size W H (one that bypasses
 //                               the window manager, as a menu does, or one stacked right below
@@ -366,27 +367,34 @@ struct recording {
         if (text) XFree(text);
         return found->second;
     }
+    // A key or button event: its kind (KeyPress to ButtonRelease), the key code or button, the
+    // window it went to and the pointer's place on the screen.
+    static void device_event(int kind, unsigned long detail, unsigned long window, long x, long y,
+                             const char* how) {
+        const char* what[] = {"key-press", "key-release", "button-press", "button-release"};
+        std::printf("%s %lu window 0x%lx at %ld,%ld%s", what[kind - KeyPress], detail, window, x, y,
+                    how);
+    }
     void event(const unsigned char* e) {
         const int type = e[0] & 0x7f;
         const char* sent = (e[0] & 0x80) ? " (sent)" : "";
-        if (type == KeyPress || type == KeyRelease)
-            std::printf("%s code %d window 0x%lx state 0x%lx%s",
-                        type == KeyPress ? "press" : "release", e[1], number(e + 12, 4),
-                        number(e + 28, 2), sent);
-        else if (type == FocusIn || type == FocusOut)
+        if (type >= KeyPress && type <= ButtonRelease) {
+            device_event(type, e[1], number(e + 12, 4), short(number(e + 20, 2)),
+                         short(number(e + 22, 2)), sent);
+        } else if (type == FocusIn || type == FocusOut) {
             std::printf("%s window 0x%lx detail %d mode %d%s",
                         type == FocusIn ? "focus-in" : "focus-out", number(e + 4, 4), e[1], e[8],
                         sent);
-        else if (type == ClientMessage) {
+        } else if (type == ClientMessage) {
             // A window manager's requests to a window (close, take the focus) come as the first
             // number of a WM_PROTOCOLS message.
             const std::string& kind = name(number(e + 8, 4));
-            std::printf("message %s%s%s window 0x%lx%s", kind.c_str(),
-                        kind == "WM_PROTOCOLS" ? " " : "",
-                        kind == "WM_PROTOCOLS" ? name(number(e + 12, 4)).c_str() : "",
-                        number(e + 4, 4), sent);
-        } else
+            const bool protocol = kind == "WM_PROTOCOLS";
+            std::printf("message %s%s%s window 0x%lx%s", kind.c_str(), protocol ? " " : "",
+                        protocol ? name(number(e + 12, 4)).c_str() : "", number(e + 4, 4), sent);
+        } else {
             std::printf("event %d%s", type, sent);
+        }
     }
     void request(const unsigned char* r) {
         switch (r[0]) {
@@ -438,12 +446,13 @@ int record(Display* control) {
     Display* delivery = XOpenDisplay(nullptr);
     int major = 0, minor = 0;
     if (!seen.names || !delivery || !XRecordQueryVersion(control, &major, &minor)) return 1;
-    // Keys as the server took them in and as it delivered them, key and keyboard grabs, focus
-    // changes, and the events clients send, such as a window manager's close request.
+    // Keys and buttons as the server took them in and as it delivered them (the server records
+    // no XInput 2 event, which is how Qt takes the pointer's), key and keyboard grabs,
+    // focus changes, and the events clients send, such as a window manager's close request.
     XRecordRange* ranges[4];
     for (XRecordRange*& range : ranges) range = XRecordAllocRange();
-    ranges[0]->device_events = {KeyPress, KeyRelease};
-    ranges[0]->delivered_events = {KeyPress, KeyRelease};
+    ranges[0]->device_events = {KeyPress, ButtonRelease};
+    ranges[0]->delivered_events = {KeyPress, ButtonRelease};
     ranges[0]->core_requests = {X_GrabKeyboard, X_UngrabKey};
     ranges[1]->delivered_events = {FocusIn, FocusOut};
     ranges[2]->core_requests = {X_SetInputFocus, X_SetInputFocus};

@@ -3,13 +3,13 @@
 --zoom a size given through the window manager (by the frame or by maximising) draws every key
 at the factor it gives, edit mode works in the layout's pixels at any factor, a save
 writes the keys' sections as they were, and the next start opens at that size with the same key
-size; a fresh state starts at factor 1; without --zoom a larger window only gains space. Key
-sizes are read as a screen reader reads them, through AT-SPI.
+size (also with the band of dwell, which never reaches the layout); a fresh state starts at
+factor 1; without --zoom a larger window only gains space. Key sizes are read as a screen
+reader reads them, through AT-SPI.
 
     zoom_test.py PROGRAM HELPER RESOURCES WINDOW_MANAGER
 """
 
-import json
 import os
 import re
 import sys
@@ -18,10 +18,6 @@ import unittest
 from desktop import Desktop, parse_kmf, wait_for
 
 PROGRAM, HELPER, RESOURCES, WINDOW_MANAGER = sys.argv[1:5]
-
-# The accessibility library's Python binding is Debian's, for the system's own interpreter.
-SYSTEM_PYTHON = "/usr/bin/python3"
-ATSPI_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
 
 
 def original_layout():
@@ -54,9 +50,7 @@ class Zoom(unittest.TestCase):
         found = []
 
         def told():
-            result = self.desktop.run([SYSTEM_PYTHON, ATSPI_TREE, str(self.desktop.vk.pid)])
-            self.assertEqual(result.returncode, 0, result.stderr)
-            found[:] = [o["extents"] for o in json.loads(result.stdout)
+            found[:] = [o["extents"] for o in self.desktop.accessible_tree()
                         if o["role"] == role and "extents" in o and (
                             o["name"].startswith(name) if prefix else o["name"] == name)]
             return found and holds(found[0])
@@ -127,6 +121,28 @@ class Zoom(unittest.TestCase):
                      XDG_STATE_HOME=os.path.join(fresh, "state"))
         keyboard = self.start("--zoom")
         self.assertEqual(self.key_extents()[2:], before[2:])
+        self.close_unsaved(keyboard)
+
+    def test_the_band_of_dwell_grows_with_the_keys_and_never_reaches_the_layout(self):
+        d = self.desktop
+        # Long enough that nothing is pressed by the pointer left resting meanwhile.
+        options = ("--zoom", "--dwell=5000")
+        keyboard = self.start(*options)
+        close = self.extents("push button", "Close")
+        w, h = self.client_size(keyboard)
+        self.size_by_frame(keyboard, w // 2, h // 2)
+        grown = self.extents("push button", "Close", lambda e: e[3] != close[3])
+        self.assertAlmostEqual(grown[2], close[2] * 1.5, delta=2)
+        self.assertAlmostEqual(grown[3], close[3] * 1.5, delta=2)
+
+        self.assertEqual(d.answer_save(keyboard, save=True), 0, d.vk_errors())
+        saved = self.saved_layout()
+        self.assertEqual(without_main(saved), without_main(original_layout()))
+        main, given = parse_kmf(saved)["[main]"], parse_kmf(original_layout())["[main]"]
+        for size in ("w", "h"):   # the layout's size at factor 1, without the band
+            self.assertAlmostEqual(int(main[size]), int(given[size]), delta=2)
+        keyboard = self.start(*options)
+        self.assertEqual(self.client_size(keyboard), (w + w // 2, h + h // 2))
         self.close_unsaved(keyboard)
 
     def test_maximised_the_keys_are_as_large_as_the_screen_allows(self):

@@ -40,6 +40,12 @@ void methods::adopt(QWidget* window, int template_id, bool has_close_box,
     new band(window, factor_, std::move(close), pauses ? dweller_.get() : nullptr);
 }
 
+void methods::adopt(QMessageBox& box) {
+    if (band_height(true) == 0) return;
+    const auto close = [&box] { box.close(); };
+    new band(&box, factor_, close, nullptr);
+}
+
 void methods::fill(QWidget* control) const {
     auto* field = qobject_cast<QLineEdit*>(control);
     if (!field || !shape_.free_name || field->property("vk_id").toInt() != shape_.name_field ||

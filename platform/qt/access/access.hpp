@@ -7,6 +7,7 @@
 // time.
 #pragma once
 
+#include <QMessageBox>
 #include <QWidget>
 
 #include <functional>
@@ -65,6 +66,10 @@ class methods final {
     // Adds the band to a new top-level window made from `template_id`; `close` does what its
     // close box does.
     void adopt(QWidget* window, int template_id, bool has_close_box, std::function<void()> close);
+
+    // Adds the band to a message box about to be shown; its "Close" does what the box's close
+    // box does.
+    void adopt(QMessageBox& box);
 
     // Fills a new control with what it should hold for a dwell or switch user: the name field
     // with a free name.

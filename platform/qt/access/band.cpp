@@ -1,6 +1,7 @@
 #include "platform/qt/access/band.hpp"
 
 #include <QEvent>
+#include <QGridLayout>
 
 #include <cmath>
 #include <utility>
@@ -34,8 +35,22 @@ band::band(QWidget* window, factor_of factor, std::function<void()> close, dwell
         pause_ = band_button(this, "Pause");
         connect(pause_, &QAbstractButton::clicked, this, &band::toggle_pause);
     }
-    window->installEventFilter(this);
-    place();
+    // A message box lays itself out: the band is its last row. Other windows are placed by
+    // the program, and the band keeps to their lower edge.
+    if (auto* grid = qobject_cast<QGridLayout*>(window->layout())) {
+        grid->addWidget(this, grid->rowCount(), 0, 1, -1);
+    } else {
+        window->installEventFilter(this);
+        place();
+    }
+}
+
+QSize band::sizeHint() const {
+    return {at(2 * gap + button_width), at(height_at_1)};
+}
+
+int band::at(int pixels) const {
+    return static_cast<int>(std::lround(pixels * factor_(window())));
 }
 
 std::vector<QAbstractButton*> band::buttons() const {
@@ -50,18 +65,20 @@ bool band::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-// Along the window's lower edge, at the window's factor; "Close" at the right end.
+// Along the window's lower edge, at the window's factor.
 void band::place() {
     const QWidget* window = parentWidget();
-    const double factor = factor_(window);
-    const auto at = [factor](int pixels) { return static_cast<int>(std::lround(pixels * factor)); };
     const int height = at(height_at_1);
     setGeometry(0, window->height() - height, window->width(), height);
+    raise();
+}
+
+// "Close" at the right end, "Pause" at the left.
+void band::resizeEvent(QResizeEvent*) {
     const QSize button(at(button_width), at(button_height));
-    const int top = (height - button.height()) / 2;
+    const int top = (height() - button.height()) / 2;
     close_->setGeometry(QRect(QPoint(width() - at(gap) - button.width(), top), button));
     if (pause_) pause_->setGeometry(QRect(QPoint(at(gap), top), button));
-    raise();
 }
 
 void band::toggle_pause() {

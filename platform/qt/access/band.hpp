@@ -27,10 +27,16 @@ class band final : public QWidget {
     // Returns its buttons, left to right.
     std::vector<QAbstractButton*> buttons() const;
 
+    QSize sizeHint() const override;
+    // A message box is made as small as its rows allow.
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    int at(int pixels) const; // pixels at factor 1 at the window's factor
     void place();
     void toggle_pause();
 

@@ -11,13 +11,10 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/qt/x11.hpp"
+
 namespace win::qt::access {
 namespace {
-
-xcb_connection_t* connection() {
-    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_window_t root_of(xcb_connection_t* c) {
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -28,11 +25,11 @@ std::vector<std::uint8_t> codes_of(xcb_connection_t* c, xcb_keysym_t keysym) {
     std::vector<std::uint8_t> codes;
     const xcb_setup_t* setup = xcb_get_setup(c);
     const int count = setup->max_keycode - setup->min_keycode + 1;
-    xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
+    const auto map = owned(xcb_get_keyboard_mapping_reply(
         c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)),
-        nullptr);
+        nullptr));
     if (!map) return codes;
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
     const int per = map->keysyms_per_keycode;
     for (int code = 0; code < count; ++code)
         for (int i = 0; i < per; ++i)
@@ -40,24 +37,21 @@ std::vector<std::uint8_t> codes_of(xcb_connection_t* c, xcb_keysym_t keysym) {
                 codes.push_back(static_cast<std::uint8_t>(setup->min_keycode + code));
                 break;
             }
-    std::free(map);
     return codes;
 }
 
 // Returns the modifier bit Num Lock sets, 0 when no key is Num Lock.
 std::uint16_t num_lock_mask(xcb_connection_t* c) {
     const std::vector<std::uint8_t> num_lock = codes_of(c, XK_Num_Lock);
-    xcb_get_modifier_mapping_reply_t* map =
-        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
+    const auto map = owned(xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
     if (!map) return 0;
-    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map);
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map.get());
     std::uint16_t mask = 0;
     for (int modifier = 0; modifier < 8; ++modifier)
         for (int i = 0; i < map->keycodes_per_modifier; ++i)
             for (std::uint8_t code : num_lock)
                 if (code != 0 && codes[modifier * map->keycodes_per_modifier + i] == code)
                     mask = static_cast<std::uint16_t>(1u << modifier);
-    std::free(map);
     return mask;
 }
 
@@ -73,7 +67,7 @@ bool wayland_session() {
 switch_keys::switch_keys(const std::string& select, const std::string& step,
                          std::function<void(int, std::uint32_t)> pressed)
     : pressed_(std::move(pressed)) {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = x11_connection();
     if (!c) return;
     const std::uint16_t num = num_lock_mask(c);
     modifiers_ = {0, XCB_MOD_MASK_LOCK, num, static_cast<std::uint16_t>(num | XCB_MOD_MASK_LOCK)};
@@ -82,14 +76,14 @@ switch_keys::switch_keys(const std::string& select, const std::string& step,
     if (!step.empty()) grab(step, 1);
     qApp->installNativeEventFilter(this);
     if (wayland_session())
-        std::fputs("vk: on this Wayland session the switch key reaches the keyboard only while"
-                   " one of its windows or another X11 program has the focus; the mouse switch"
-                   " always works\n",
+        std::fputs("quillomar-vk: on this Wayland session the switch key reaches the keyboard"
+                   " only while one of its windows or another X11 program has the focus; the"
+                   " mouse switch always works\n",
                    stderr);
 }
 
 switch_keys::~switch_keys() {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = x11_connection();
     if (!c) return;
     for (const key& k : keys_)
         for (std::uint16_t modifiers : modifiers_) xcb_ungrab_key(c, k.code, root_of(c), modifiers);
@@ -97,7 +91,7 @@ switch_keys::~switch_keys() {
 }
 
 void switch_keys::grab(const std::string& name, int which) {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = x11_connection();
     const std::vector<std::uint8_t> codes = codes_of(c, XStringToKeysym(name.c_str()));
     const std::size_t before = keys_.size();
     for (std::uint8_t code : codes) {
@@ -113,8 +107,8 @@ void switch_keys::grab(const std::string& name, int which) {
     }
     if (keys_.size() == before)
         std::fprintf(stderr,
-                     "vk: the switch key %s cannot be had (%s): scanning goes on with the mouse"
-                     " switch, any mouse button on a window of the keyboard\n",
+                     "quillomar-vk: the switch key %s cannot be had (%s): scanning goes on with"
+                     " the mouse switch, any mouse button on a window of the keyboard\n",
                      name.c_str(), codes.empty() ? "no key gives it" : "another program holds it");
 }
 
