@@ -11,6 +11,10 @@ headless sway (wev), side by side with `xdotool type` and `wtype` typing the sam
 into the same program, timed from their start. A click is timed from when the display server
 has taken the button's release, which is when the keyboard acts. Medians in milliseconds over
 RUNS rounds (30 unless told), interleaved, after one to warm up.
+
+On sway the keyboard's window takes the focus at each click (and gives it back): XWayland then
+reads afresh the key map of whichever keyboard typed last, which costs what the rows after
+wtype show; the last row has the keyboard typing after itself.
 """
 
 import ctypes
@@ -152,11 +156,19 @@ def measure_sway(build, runs):
             subprocess.run(["wtype", text], env=sway.env, check=True)
             return arrival(keys, keysym, "pressed") - start
 
+        def second_click():
+            keyboard_click(click, "[a]", keys, "a", "pressed")
+            return keyboard_click(click, "[a]", keys, "a", "pressed")
+
         ways = {}
         for section, keysym, text in CHARACTERS:
             ways["keyboard click, %s" % text] = lambda s=section, k=keysym: keyboard_click(
                 click, s, keys, k, "pressed")
             ways["wtype, %s" % text] = lambda t=text, k=keysym: wtype(t, k)
+        # Clicked right after the keyboard typed, not after wtype: sway gives the clicked
+        # window the focus, and XWayland then reads the key map of the keyboard that typed last
+        # afresh when it is another one.
+        ways["keyboard click, a, after the keyboard's own"] = second_click
         return rounds(ways, runs)
     finally:
         sway.__exit__()
