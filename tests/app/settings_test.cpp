@@ -218,21 +218,26 @@ TEST(SettingsOptions, AccessTimesAndSwitchKeys) {
     const struct {
         const char* text;
         std::vector<std::string> words;
-        const char *switch_key, *step_switch;
+        const char* problem;
     } same_keys[] = {
-        // file | options | switch, step switch as they come out
-        {"", {"--scan", "--step-switch=F12"}, "F12", ""},
-        {"[access]\nstep_switch = F11\n", {"--switch=F11"}, "F11", ""},
-        {"[access]\nstep_switch = F10\nswitch = F10\n", {}, "F10", ""},
+        // file | options | the one line, naming the file's line that gave the step switch
+        {"", {"--scan", "--step-switch=F12"}, "step_switch F12 is the switch key as well"},
+        {"[access]\nstep_switch = F11\n",
+         {"--switch=F11"},
+         "f.conf:2: step_switch F11 is the switch key as well"},
+        {"[access]\nstep_switch = F10\nswitch = F10\n",
+         {},
+         "f.conf:2: step_switch F10 is the switch key as well"},
+        {"[access]\nstep_switch = F9\n",
+         {"--step-switch=F12"},
+         "step_switch F12 is the switch key as well"},
     };
     for (const auto& c : same_keys) {
         SCOPED_TRACE(c.text + ::testing::PrintToString(c.words));
         std::vector<std::string> problems;
         const app::settings got = read_text(c.text, problems, c.words);
-        EXPECT_EQ(got.switch_key, c.switch_key);
-        EXPECT_EQ(got.step_switch, c.step_switch);
-        EXPECT_EQ(problems, std::vector<std::string>{"step_switch " + std::string(c.switch_key) +
-                                                     " is the switch key as well; it stays off"});
+        EXPECT_EQ(got.step_switch, "");
+        EXPECT_EQ(problems, std::vector<std::string>{std::string(c.problem) + "; it stays off"});
     }
     std::vector<std::string> problems;
     const app::settings kept = read_text("[access]\nswitch = Return\n", problems);
