@@ -44,7 +44,7 @@ constexpr setting table[] = {
      "switch scanning: highlight the keyboard's rows, then the keys of the chosen row, or a "
      "dialog's controls, one every MS milliseconds (1000 when not given); the switch key or any "
      "mouse button on a window of the keyboard chooses. Three rounds without a press stop it "
-     "until the next press"},
+     "until the next press. Each window then has a band with \"Close\""},
     {"access", "switch", key_kind{&settings::switch_key}, "F12",
      "the switch key, named by its X keysym; it is taken from every program while the keyboard "
      "scans"},
