@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/options.hpp"
@@ -268,12 +269,23 @@ TEST(SettingsDocumentation, EverySettingIsInHelpReadmeAndManual) {
             EXPECT_NE(unwrapped.find("(" + std::string(row.by_default) + " by default)"),
                       std::string::npos);
         }
-        EXPECT_NE(readme.find("| `[" + std::string(row.section) + "]` | `" + std::string(row.name) +
-                              "` |"),
-                  std::string::npos);
-        EXPECT_NE(
-            manual.find("\n[" + std::string(row.section) + "]\t" + std::string(row.name) + "\t"),
-            std::string::npos);
+        const std::size_t in_readme = readme.find("| `[" + std::string(row.section) + "]` | `" +
+                                                  std::string(row.name) + "` |");
+        const std::size_t in_manual =
+            manual.find("\n[" + std::string(row.section) + "]\t" + std::string(row.name) + "\t");
+        ASSERT_NE(in_readme, std::string::npos);
+        ASSERT_NE(in_manual, std::string::npos);
+        // A number's range, as the option and the file take it, is the one both tables give.
+        if (const auto* number = std::get_if<app::number_kind>(&row.kind)) {
+            const std::string range =
+                std::to_string(number->low) + " to " + std::to_string(number->high);
+            const std::string readme_row =
+                readme.substr(in_readme, readme.find('\n', in_readme + 1) - in_readme);
+            const std::string manual_row =
+                manual.substr(in_manual, manual.find("T}", in_manual) - in_manual);
+            EXPECT_NE(readme_row.find(range), std::string::npos) << readme_row;
+            EXPECT_NE(manual_row.find(range), std::string::npos) << manual_row;
+        }
     }
 }
 
