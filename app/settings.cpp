@@ -44,7 +44,7 @@ constexpr setting table[] = {
      "switch scanning: highlight the keyboard's rows, then the keys of the chosen row, or a "
      "dialog's controls, one every MS milliseconds (1000 when not given); the switch key or any "
      "mouse button on a window of the keyboard chooses. Three rounds without a press stop it "
-     "until the next press"},
+     "until the next press. Each window then has a band with \"Close\""},
     {"access", "switch", key_kind{&settings::switch_key}, "F12",
      "the switch key, named by its X keysym; it is taken from every program while the keyboard "
      "scans"},
@@ -186,16 +186,22 @@ std::string unknown_setting(std::string_view section, std::string_view name) {
     return "[" + std::string(section) + "] has no setting '" + std::string(name) + "'";
 }
 
-// The settings being made: their values, and which of them the user gave (a setting that
-// follows another does so only when not given itself).
+// The settings being made: their values, which of them the user gave (a setting that follows
+// another does so only when not given itself), and where: the file's "FILE:LINE" that is being
+// read, empty for the command line.
 struct draft {
     settings values = defaults();
     std::vector<bool> given = std::vector<bool>(std::size(table));
+    std::vector<std::string> given_at = std::vector<std::string>(std::size(table));
+    std::string place;
 
     std::string give(const setting& row, std::string_view value) {
         std::string problem = assign(row, value, values);
-        if (problem.empty()) given[static_cast<std::size_t>(&row - table)] = true;
-        return problem;
+        if (!problem.empty()) return problem;
+        const auto i = static_cast<std::size_t>(&row - table);
+        given[i] = true;
+        given_at[i] = place;
+        return {};
     }
 
     // Returns what `row` now holds, as a message names it.
@@ -218,8 +224,10 @@ struct draft {
             const auto* kind = std::get_if<switch_kind>(&table[i].kind);
             if (kind && kind->follows && !given[i]) values.*kind->member = values.*kind->follows;
         }
+        const setting* step = find_setting("access", "step_switch");
         if (!values.step_switch.empty() && same_key(values.step_switch, values.switch_key)) {
-            problems.push_back("step_switch " + values.step_switch +
+            const std::string& at = given_at[static_cast<std::size_t>(step - table)];
+            problems.push_back((at.empty() ? "" : at + ": ") + "step_switch " + values.step_switch +
                                " is the switch key as well; it stays off");
             values.step_switch.clear();
         }
@@ -291,10 +299,11 @@ settings settings_from(std::string_view text, std::string_view file,
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (line.ends_with('\r')) line.remove_suffix(1);
+        made.place = std::string(file) + ":" + std::to_string(number);
         const std::string problem = read_line(line, section, section_known, made);
-        if (!problem.empty())
-            problems.push_back(std::string(file) + ":" + std::to_string(number) + ": " + problem);
+        if (!problem.empty()) problems.push_back(made.place + ": " + problem);
     }
+    made.place.clear();
     for (const assignment& given : overrides) made.give(*given.row, given.value);
     return made.finished(problems);
 }

@@ -11,9 +11,12 @@ headless sway (wev), side by side with `xdotool type` and `wtype` typing the sam
 into the same program, timed from their start. A click is timed from when the display server
 has taken the button's release, which is when the keyboard acts. Medians in milliseconds over
 RUNS rounds (30 unless told), interleaved, after one to warm up.
+
+On sway the keyboard's window takes the focus at each click (and gives it back): XWayland then
+reads afresh the key map of whichever keyboard typed last, which costs what the rows after
+wtype show; the last row has the keyboard typing after itself.
 """
 
-import ctypes
 import os
 import queue
 import shutil
@@ -26,33 +29,13 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "gui"))
 from desktop import Desktop, parse_kmf, wait_for  # noqa: E402
+from gui_bench import Pointer  # noqa: E402
 from sway import CannotStart, Sway  # noqa: E402
 
 RESOURCES = os.path.join(HERE, "..", "..", "resources")
 # what is typed: the layout's key for it, the keysym that arrives, what the tools are given
 CHARACTERS = [("[a]", "a", "a"), ("[3]", "sterling", "\u00a3")]
 LAYOUT = parse_kmf(open(os.path.join(RESOURCES, "DEFAULT.KMF"), "rb").read())
-
-
-class Pointer:
-    """Clicks through the X Test extension and knows when the server has the button's release
-    (xdotool sleeps after a click before it returns)."""
-
-    def __init__(self, display):
-        self.x11 = ctypes.CDLL("libX11.so.6")
-        self.xtest = ctypes.CDLL("libXtst.so.6")
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.display = ctypes.c_void_p(self.x11.XOpenDisplay(display.encode()))
-        if not self.display:
-            raise AssertionError("cannot open the display " + display)
-
-    def click(self, x, y):
-        """Returns the time the server had taken the release."""
-        self.xtest.XTestFakeMotionEvent(self.display, -1, x, y, 0)
-        self.xtest.XTestFakeButtonEvent(self.display, 1, True, 0)
-        self.xtest.XTestFakeButtonEvent(self.display, 1, False, 0)
-        self.x11.XSync(self.display, False)
-        return time.monotonic()
 
 
 def key_centre(origin, section):
@@ -152,11 +135,19 @@ def measure_sway(build, runs):
             subprocess.run(["wtype", text], env=sway.env, check=True)
             return arrival(keys, keysym, "pressed") - start
 
+        def second_click():
+            keyboard_click(click, "[a]", keys, "a", "pressed")
+            return keyboard_click(click, "[a]", keys, "a", "pressed")
+
         ways = {}
         for section, keysym, text in CHARACTERS:
             ways["keyboard click, %s" % text] = lambda s=section, k=keysym: keyboard_click(
                 click, s, keys, k, "pressed")
             ways["wtype, %s" % text] = lambda t=text, k=keysym: wtype(t, k)
+        # Clicked right after the keyboard typed, not after wtype: sway gives the clicked
+        # window the focus, and XWayland then reads the key map of the keyboard that typed last
+        # afresh when it is another one.
+        ways["keyboard click, a, after the keyboard's own"] = second_click
         return rounds(ways, runs)
     finally:
         sway.__exit__()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/options.hpp"
@@ -218,21 +219,26 @@ TEST(SettingsOptions, AccessTimesAndSwitchKeys) {
     const struct {
         const char* text;
         std::vector<std::string> words;
-        const char *switch_key, *step_switch;
+        const char* problem;
     } same_keys[] = {
-        // file | options | switch, step switch as they come out
-        {"", {"--scan", "--step-switch=F12"}, "F12", ""},
-        {"[access]\nstep_switch = F11\n", {"--switch=F11"}, "F11", ""},
-        {"[access]\nstep_switch = F10\nswitch = F10\n", {}, "F10", ""},
+        // file | options | the one line, naming the file's line that gave the step switch
+        {"", {"--scan", "--step-switch=F12"}, "step_switch F12 is the switch key as well"},
+        {"[access]\nstep_switch = F11\n",
+         {"--switch=F11"},
+         "f.conf:2: step_switch F11 is the switch key as well"},
+        {"[access]\nstep_switch = F10\nswitch = F10\n",
+         {},
+         "f.conf:2: step_switch F10 is the switch key as well"},
+        {"[access]\nstep_switch = F9\n",
+         {"--step-switch=F12"},
+         "step_switch F12 is the switch key as well"},
     };
     for (const auto& c : same_keys) {
         SCOPED_TRACE(c.text + ::testing::PrintToString(c.words));
         std::vector<std::string> problems;
         const app::settings got = read_text(c.text, problems, c.words);
-        EXPECT_EQ(got.switch_key, c.switch_key);
-        EXPECT_EQ(got.step_switch, c.step_switch);
-        EXPECT_EQ(problems, std::vector<std::string>{"step_switch " + std::string(c.switch_key) +
-                                                     " is the switch key as well; it stays off"});
+        EXPECT_EQ(got.step_switch, "");
+        EXPECT_EQ(problems, std::vector<std::string>{std::string(c.problem) + "; it stays off"});
     }
     std::vector<std::string> problems;
     const app::settings kept = read_text("[access]\nswitch = Return\n", problems);
@@ -263,12 +269,23 @@ TEST(SettingsDocumentation, EverySettingIsInHelpReadmeAndManual) {
             EXPECT_NE(unwrapped.find("(" + std::string(row.by_default) + " by default)"),
                       std::string::npos);
         }
-        EXPECT_NE(readme.find("| `[" + std::string(row.section) + "]` | `" + std::string(row.name) +
-                              "` |"),
-                  std::string::npos);
-        EXPECT_NE(
-            manual.find("\n[" + std::string(row.section) + "]\t" + std::string(row.name) + "\t"),
-            std::string::npos);
+        const std::size_t in_readme = readme.find("| `[" + std::string(row.section) + "]` | `" +
+                                                  std::string(row.name) + "` |");
+        const std::size_t in_manual =
+            manual.find("\n[" + std::string(row.section) + "]\t" + std::string(row.name) + "\t");
+        ASSERT_NE(in_readme, std::string::npos);
+        ASSERT_NE(in_manual, std::string::npos);
+        // A number's range, as the option and the file take it, is the one both tables give.
+        if (const auto* number = std::get_if<app::number_kind>(&row.kind)) {
+            const std::string range =
+                std::to_string(number->low) + " to " + std::to_string(number->high);
+            const std::string readme_row =
+                readme.substr(in_readme, readme.find('\n', in_readme + 1) - in_readme);
+            const std::string manual_row =
+                manual.substr(in_manual, manual.find("T}", in_manual) - in_manual);
+            EXPECT_NE(readme_row.find(range), std::string::npos) << readme_row;
+            EXPECT_NE(manual_row.find(range), std::string::npos) << manual_row;
+        }
     }
 }
 
