@@ -8,6 +8,7 @@ import os
 import queue
 import re
 import shutil
+import socket
 import subprocess
 import tempfile
 import threading
@@ -77,10 +78,20 @@ class Sway:
         return lines[-1] if lines else "no message"
 
     def _socket(self):
+        """sway's command socket once sway listens on it: the file is there from its bind on,
+        and a swaymsg that came before the listen could not connect."""
         if self.sway.poll() is not None:
             raise CannotStart("sway ended: " + self.why_not())
         found = [name for name in os.listdir(self.own) if name.startswith("sway-ipc.")]
-        return os.path.join(self.own, found[0]) if found else None
+        if not found:
+            return None
+        path = os.path.join(self.own, found[0])
+        with socket.socket(socket.AF_UNIX) as probe:
+            try:
+                probe.connect(path)
+            except OSError:
+                return None
+        return path
 
     def _wayland(self):
         found = [name for name in os.listdir(self.own) if re.fullmatch(r"wayland-\d+", name)]
