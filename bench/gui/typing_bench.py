@@ -17,7 +17,6 @@ reads afresh the key map of whichever keyboard typed last, which costs what the 
 wtype show; the last row has the keyboard typing after itself.
 """
 
-import ctypes
 import os
 import queue
 import shutil
@@ -30,33 +29,13 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "gui"))
 from desktop import Desktop, parse_kmf, wait_for  # noqa: E402
+from gui_bench import Pointer  # noqa: E402
 from sway import CannotStart, Sway  # noqa: E402
 
 RESOURCES = os.path.join(HERE, "..", "..", "resources")
 # what is typed: the layout's key for it, the keysym that arrives, what the tools are given
 CHARACTERS = [("[a]", "a", "a"), ("[3]", "sterling", "\u00a3")]
 LAYOUT = parse_kmf(open(os.path.join(RESOURCES, "DEFAULT.KMF"), "rb").read())
-
-
-class Pointer:
-    """Clicks through the X Test extension and knows when the server has the button's release
-    (xdotool sleeps after a click before it returns)."""
-
-    def __init__(self, display):
-        self.x11 = ctypes.CDLL("libX11.so.6")
-        self.xtest = ctypes.CDLL("libXtst.so.6")
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.display = ctypes.c_void_p(self.x11.XOpenDisplay(display.encode()))
-        if not self.display:
-            raise AssertionError("cannot open the display " + display)
-
-    def click(self, x, y):
-        """Returns the time the server had taken the release."""
-        self.xtest.XTestFakeMotionEvent(self.display, -1, x, y, 0)
-        self.xtest.XTestFakeButtonEvent(self.display, 1, True, 0)
-        self.xtest.XTestFakeButtonEvent(self.display, 1, False, 0)
-        self.x11.XSync(self.display, False)
-        return time.monotonic()
 
 
 def key_centre(origin, section):
