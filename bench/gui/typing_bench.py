@@ -119,12 +119,11 @@ def measure_sway(build, runs):
         os.makedirs(folder)
         sway.spawn([os.path.join(build, "app", "vk"), "--type", "DEFAULT.KMF"], cwd=folder,
                    env=dict(sway.env, XDG_STATE_HOME=folder, XDG_CONFIG_HOME=folder))
-        origin = wait_for("the keyboard", lambda: [w[3] for w in sway.windows() if (
-            w[0] or "").startswith("Quillomar")])[0]
+        sway.settled_origin("Quillomar Virtual Keyboard")
         wait_for("wev to have the focus", lambda: sway.focused() == ["wev"])
 
         def click(section):
-            x, y = key_centre(origin, section)
+            x, y = key_centre(sway.settled_origin("Quillomar Virtual Keyboard"), section)
             sway.swaymsg("seat", "seat0", "cursor", "set", str(x), str(y))
             sway.swaymsg("seat", "seat0", "cursor", "press", "button1")
             sway.swaymsg("seat", "seat0", "cursor", "release", "button1")

@@ -154,6 +154,44 @@ TEST_F(Access, StrayingBeyondTheToleranceStartsTheDwellOver) {
     EXPECT_GE(pressed[0], 300);
 }
 
+// Counts the paint events `widget` gets.
+class paint_counter final : public QObject {
+  public:
+    explicit paint_counter(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+// Each step of the mark draws the mark alone: drawing the key under it again at every step is
+// what made a dwell press cost more than a click.
+TEST_F(Access, TheMarkGrowsAlongTheLowerEdgeWithoutDrawingTheControlAgain) {
+    open({.dwell = 3000});
+    auto* left = control<QPushButton>(left_id);
+    point_at(left);
+    const std::vector<access::dwell_bar*> bars = all_of<access::dwell_bar>(left);
+    ASSERT_EQ(bars.size(), 1u);
+    access::dwell_bar* bar = bars[0];
+    ASSERT_TRUE(events_until([&] { return bar->isVisible(); }));
+    const QRect first = bar->geometry();
+    EXPECT_GE(first.width(), 4) << "shows from the start";
+    EXPECT_GE(first.height(), 4);
+    EXPECT_TRUE(left->rect().contains(first));
+    EXPECT_GT(first.top(), left->height() / 2) << "along the lower edge";
+
+    ASSERT_TRUE(events_until([&] { return bar->width() > first.width(); }));
+    const paint_counter key(left), mark(bar);
+    const int grown = bar->width();
+    ASSERT_TRUE(events_until([&] { return bar->width() > grown && mark.count > 0; }));
+    EXPECT_EQ(key.count, 0);
+    EXPECT_EQ(bar->x(), first.x()) << "grows from the left end";
+    EXPECT_EQ(bar->height(), first.height());
+}
+
 TEST_F(Access, OnlyEnabledButtonsRadioButtonsAndListEntriesAreDwelledOn) {
     open({.dwell = 300});
     // What is pointed at, and whether a dwell starts there.

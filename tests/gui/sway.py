@@ -141,14 +141,39 @@ class Sway:
 
     def windows(self):
         """Returns sway's windows: (name, app_id, focused, (x, y) of the client area)."""
-        def walk(node):
-            if node.get("type") in ("con", "floating_con") and not node["nodes"]:
+        return [(node.get("name"), node.get("app_id"), node["focused"],
+                 (node["rect"]["x"] + node["window_rect"]["x"],
+                  node["rect"]["y"] + node["window_rect"]["y"]))
+                for node in self._leaves(self.swaymsg(kind="get_tree"))]
+
+    @staticmethod
+    def _leaves(node):
+        if node.get("type") in ("con", "floating_con") and not node["nodes"]:
+            yield node
+        for child in node["nodes"] + node["floating_nodes"]:
+            yield from Sway._leaves(child)
+
+    def settled_origin(self, title):
+        """Returns the (x, y) of the client area of the window whose name starts with `title`,
+        once sway and its XWayland agree on the window's place and size. Right after mapping a
+        window, sway's tree can hold its frame with the title not yet laid out, the client area
+        then where the title goes, above where XWayland has the window: clicks aimed by that
+        would land a title's height too high."""
+        def agreed():
+            for node in self._leaves(self.swaymsg(kind="get_tree")):
+                if not (node.get("name") or "").startswith(title) or not node.get("window"):
+                    continue
                 inner = node["window_rect"]
-                yield (node.get("name"), node.get("app_id"), node["focused"],
-                       (node["rect"]["x"] + inner["x"], node["rect"]["y"] + inner["y"]))
-            for child in node["nodes"] + node["floating_nodes"]:
-                yield from walk(child)
-        return list(walk(self.swaymsg(kind="get_tree")))
+                told = (node["rect"]["x"] + inner["x"], node["rect"]["y"] + inner["y"],
+                        inner["width"], inner["height"])
+                info = subprocess.run(["xwininfo", "-id", str(node["window"])], env=self.env,
+                                      capture_output=True, text=True).stdout
+                found = [re.search(r"%s:\s+(-?\d+)" % field, info) for field in (
+                    "Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+                if all(found) and tuple(int(f.group(1)) for f in found) == told:
+                    return told[:2]
+            return None
+        return wait_for("sway and XWayland to agree where %s is" % title, agreed)
 
     def focused(self):
         return [w[0] for w in self.windows() if w[2]]

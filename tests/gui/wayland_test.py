@@ -35,7 +35,7 @@ class TypeIntoWayland(unittest.TestCase):
     route = "quillomar-vk: typing into programs through the Wayland compositor's virtual keyboard\n"
 
     def setUp(self):
-        for tool in ("sway", "Xwayland", "swaymsg", "wev", "xhost", "xprop"):
+        for tool in ("sway", "Xwayland", "swaymsg", "wev", "xhost", "xprop", "xwininfo"):
             if not shutil.which(tool):
                 self.skipTest("headless sway cannot start here: %s is not installed" % tool)
         self.sway = Sway()
@@ -56,19 +56,15 @@ class TypeIntoWayland(unittest.TestCase):
             env["LSAN_OPTIONS"] += ":print_suppressions=0"
         self.vk = self.sway.spawn([PROGRAM, "--type", "DEFAULT.KMF"], cwd=folder,
                                   stderr=self.stderr, env=env)
-
-        def keyboard():
-            return [w[3] for w in self.sway.windows()
-                    if (w[0] or "").startswith("Quillomar Virtual Keyboard")]
-        origin = wait_for("the keyboard's window", keyboard)[0]
+        self.sway.settled_origin("Quillomar Virtual Keyboard")
         wait_for("the line naming the route", lambda: self.errors() == self.route)
-        return origin
 
     def errors(self):
         self.stderr.seek(0)
         return self.stderr.read()
 
-    def click_key(self, origin, section):
+    def click_key(self, section):
+        origin = self.sway.settled_origin("Quillomar Virtual Keyboard")
         key = self.layout[section]
         self.sway.click(origin[0] + int(key["x"]) + int(key["w"]) // 2,
                         origin[1] + int(key["y"]) + int(key["h"]) // 2)
@@ -77,12 +73,12 @@ class TypeIntoWayland(unittest.TestCase):
         self.sway.give_pointer(POINTER)
         keys = self.sway.start_wev()
         wait_for("wev to have the focus", lambda: self.sway.focused() == ["wev"])
-        origin = self.start_keyboard()
+        self.start_keyboard()
         wait_for("the focus back with wev after the keyboard was shown",
                  lambda: self.sway.focused() == ["wev"])
         received = []
         for section, keysym in self.sequence:
-            self.click_key(origin, section)
+            self.click_key(section)
             if keysym:
                 try:
                     press, release = keys.get(timeout=10), keys.get(timeout=10)

@@ -14,7 +14,7 @@ namespace win::qt::access {
 namespace {
 
 // The mark grows in this many steps, never more often than every 40 ms: each step draws the
-// control's lower edge again.
+// bar again and sends it to the display.
 constexpr int frames_per_dwell = 12;
 constexpr int shortest_frame_ms = 40;
 

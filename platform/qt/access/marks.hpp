@@ -4,50 +4,46 @@
 #pragma once
 
 #include <QRect>
+#include <QWidget>
 
 #include "platform/qt/widgets.hpp"
 
 namespace win::qt::access {
 
-// A mark over the whole of a control, or over one entry of a list (`entry` >= 0).
-class access_mark : public overlay {
+// The dwell mark: a bar at least 4 pixels high at factor 1 along the lower edge of a control,
+// or of one entry of a list (`entry` >= 0), filled as far as the dwell has run. It is a small
+// opaque widget of its own, as wide as the filled part, so that a step of the fill paints only
+// the bar and never the control under it. It takes no input: the pointer acts on the control.
+class dwell_bar final : public QWidget {
   public:
-    access_mark(QWidget* control, int entry, double factor);
-
-  protected:
-    // Returns the part of the surface the mark is about.
-    QRect area() const;
-    double factor() const { return factor_; }
-
-  private:
-    int entry_;
-    double factor_;
-};
-
-// The dwell mark: a bar at least 4 pixels high at factor 1 along the area's lower edge,
-// filled as far as the dwell has run.
-class dwell_bar final : public access_mark {
-  public:
-    using access_mark::access_mark;
+    dwell_bar(QWidget* control, int entry, double factor);
 
     void set_filled(double fraction);
 
   protected:
-    void paint(QPainter& painter) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     QRect track() const;
 
-    double filled_ = 0;
+    QWidget* control_; // holds the bar's parent, so it outlives the bar
+    int entry_;
+    double factor_;
 };
 
-// The scan highlight: a frame 4 pixels wide at factor 1 on the area's inner edge.
-class scan_frame final : public access_mark {
+// The scan highlight: a frame 4 pixels wide at factor 1 on the inner edge of a control, or of
+// one entry of a list (`entry` >= 0).
+class scan_frame final : public overlay {
   public:
-    using access_mark::access_mark;
+    scan_frame(QWidget* control, int entry, double factor);
 
   protected:
     void paint(QPainter& painter) override;
+
+  private:
+    QWidget* control_; // the frame's parent, so it outlives the frame
+    int entry_;
+    double factor_;
 };
 
 } // namespace win::qt::access
