@@ -160,6 +160,26 @@ class Desktop:
         if not number:
             raise AssertionError("Xvfb did not start")
         self.env["DISPLAY"] = ":" + number
+        self.listening_sockets = self._server_sockets()
+
+    def _server_sockets(self):
+        """The number of sockets the server holds open: those it listens on, and one for each
+        client it has not yet seen leave."""
+        folder = "/proc/%d/fd" % self.server.pid
+        sockets = 0
+        for fd in os.listdir(folder):
+            try:
+                sockets += os.readlink(os.path.join(folder, fd)).startswith("socket:")
+            except FileNotFoundError:
+                pass
+        return sockets
+
+    def wait_until_clients_gone(self):
+        """Waits until the server has seen every client leave. A server that resets when its
+        last client leaves, and sees that late (a loaded machine), would otherwise accept the
+        next client's connection first and then drop it with the others when it resets."""
+        wait_for("the X server to see its clients leave",
+                 lambda: self._server_sockets() <= self.listening_sockets)
 
     def _start_recorder(self):
         """With VK_TEST_X_RECORD naming a folder, records into a file there where each key went

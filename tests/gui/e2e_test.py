@@ -510,6 +510,7 @@ class PlainServer(unittest.TestCase):
                 with self.subTest(start=start):
                     if os.path.exists(sound):
                         os.remove(sound)
+                    d.wait_until_clients_gone()
                     d.start_keyboard()
                     # The program puts the click sound back once Qt has connected. The tools
                     # connect only then, so none of them can be the last client to leave while
