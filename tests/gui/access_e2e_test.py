@@ -89,8 +89,7 @@ class AccessRun(unittest.TestCase):
 
     def setUp(self):
         self.desktop = Desktop(PROGRAM, HELPER, RESOURCES, **self.desktop_options)
-        self.desktop.__enter__()
-        self.addCleanup(self.desktop.__exit__, None, None, None)
+        self.enterContext(self.desktop)
         self.layout = parse_kmf(original_layout())
         self.trace = Trace(self.desktop)
 

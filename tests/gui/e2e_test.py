@@ -48,8 +48,7 @@ class KeyboardRun(unittest.TestCase):
 
     def setUp(self):
         self.desktop = Desktop(PROGRAM, HELPER, RESOURCES, **self.desktop_options)
-        self.desktop.__enter__()
-        self.addCleanup(self.desktop.__exit__, None, None, None)
+        self.enterContext(self.desktop)
         self.layout = parse_kmf(original_layout())
 
     def open_keyboard(self):

@@ -35,8 +35,7 @@ class Desktops(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop(PROGRAM, HELPER, RESOURCES, screen=SCREEN,
                                window_manager=WINDOW_MANAGER != "none" and WINDOW_MANAGER)
-        self.desktop.__enter__()
-        self.addCleanup(self.desktop.__exit__, None, None, None)
+        self.enterContext(self.desktop)
         self.main = parse_kmf(original_layout())["[main]"]
 
     # ---- The program and its windows -------------------------------------------------------

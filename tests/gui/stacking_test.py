@@ -22,8 +22,7 @@ class Stacking(unittest.TestCase):
     def setUp(self):
         manager = False if MANAGER == "none" else MANAGER
         self.desktop = Desktop(PROGRAM, HELPER, RESOURCES, window_manager=manager)
-        self.desktop.__enter__()
-        self.addCleanup(self.desktop.__exit__, None, None, None)
+        self.enterContext(self.desktop)
 
     def start(self, args, settings=None):
         """Starts the keyboard on the default layout with `args` and the settings file's text

@@ -36,8 +36,7 @@ class Zoom(unittest.TestCase):
         # Room for the keyboard at one and a half times its size.
         self.desktop = Desktop(PROGRAM, HELPER, RESOURCES, window_manager=WINDOW_MANAGER,
                                screen="1920x1080", screen_reader=True)
-        self.desktop.__enter__()
-        self.addCleanup(self.desktop.__exit__, None, None, None)
+        self.enterContext(self.desktop)
 
     def start(self, *options):
         self.desktop.start_keyboard(args=[*options, "DEFAULT.KMF"])
