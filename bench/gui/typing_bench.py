@@ -31,7 +31,9 @@ then draws itself anew twice (wev takes some milliseconds), and the key of a but
 before that is done waits for it, as the rows of the button held 0, 10 and 100 ms show. The
 compositor hands every client the key map of whichever keyboard typed last, where that was
 another keyboard, and each client reads it anew before the key: the rows "right after wtype"
-and "after the keyboard's own" show what that costs.
+and "after the keyboard's own" show what that costs. Last, after the interleaved rounds, the
+receiver's window is made small (wev fills the screen otherwise), and clicks with no time held
+show what its drawing cost.
 """
 
 import ctypes
@@ -304,7 +306,14 @@ def measure_sway(build, runs):
             ways["keyboard click, a, button held %d ms" % (held * 1000)] = \
                 lambda h=held: typed("[a]", "a", h)
         ways["receiver"] = lambda: read_late(click, keys, trace, "pressed")
-        return rounds(ways, runs)
+        times = rounds(ways, runs)
+        # Then with the receiver's window small, away from the keyboard's, which it draws anew
+        # much sooner.
+        sway.swaymsg('[app_id="wev"]', "floating", "enable,", "resize", "set", "120", "80,",
+                     "move", "position", "900", "600")
+        times.update(rounds({"keyboard click, a, button held 0 ms, receiver 120x80":
+                             lambda: typed("[a]", "a", 0)}, runs))
+        return times
     finally:
         sway.__exit__()
 
