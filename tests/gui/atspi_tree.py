@@ -51,6 +51,7 @@ ROLES = {
 STATES = {
     Atspi.StateType.CHECKABLE: "checkable",
     Atspi.StateType.CHECKED: "checked",
+    Atspi.StateType.FOCUSED: "focused",
     Atspi.StateType.PRESSED: "pressed",
     Atspi.StateType.SELECTED: "selected",
     Atspi.StateType.SHOWING: "showing",
