@@ -42,6 +42,11 @@ std::vector<xkb_keysym_t> first_keysyms() {
 }
 
 // Returns the text of a keymap with one key for each of `keysyms`, in order from first_code.
+// It holds nothing else: no modifiers, a single type of one level, no compatibility
+// interpretations. The compositor hands the keymap to every client each time a key of this
+// keyboard follows one of another (the desktop's own, say), and each client then reads it
+// anew, while it holds the key: the whole "complete" set of types and interpretations made it
+// two and a half times as long and four times as slow to read.
 std::string keymap_text(const std::vector<xkb_keysym_t>& keysyms) {
     std::string keycodes, symbols;
     char name[64];
@@ -55,8 +60,10 @@ std::string keymap_text(const std::vector<xkb_keysym_t>& keysyms) {
            "xkb_keycodes \"quillomar-vk\" { minimum = 8; maximum = 255;\n" +
            keycodes +
            "};\n"
-           "xkb_types \"quillomar-vk\" { include \"complete\" };\n"
-           "xkb_compatibility \"quillomar-vk\" { include \"complete\" };\n"
+           "xkb_types \"quillomar-vk\" {\n"
+           "type \"ONE_LEVEL\" { modifiers = none; level_name[Level1] = \"Any\"; };\n"
+           "};\n"
+           "xkb_compatibility \"quillomar-vk\" { };\n"
            "xkb_symbols \"quillomar-vk\" {\n" +
            symbols + "};\n};\n";
 }

@@ -2,7 +2,7 @@
 """End-to-end runs of dwell and switch scanning in the real keyboard program on a private X
 server: the pointer moved with xdotool, the switch keys pressed through the X Test extension, and
 what the access methods did read from the lines they write on standard error when
-VK_ACCESS_TRACE is set ("access MS WHAT", MS of the monotonic clock). One scenario per run:
+VK_TRACE is set ("access MS WHAT", MS of the monotonic clock). One scenario per run:
 
     access_e2e_test.py PROGRAM HELPER RESOURCES SCENARIO
 
@@ -25,7 +25,7 @@ from desktop import Desktop, parse_kmf, wait_for
 
 PROGRAM, HELPER, RESOURCES = sys.argv[1:4]
 
-TRACE = {"VK_ACCESS_TRACE": "1", "XDG_SESSION_TYPE": "x11"}
+TRACE = {"VK_TRACE": "1", "XDG_SESSION_TYPE": "x11"}
 
 
 def monotonic_ms():
@@ -49,7 +49,7 @@ class Trace:
         for line in self.desktop.vk_errors().splitlines():
             parts = line.split(" ", 2)
             if len(parts) == 3 and parts[0] == "access":
-                found.append((int(parts[1]), parts[2]))
+                found.append((float(parts[1]), parts[2]))
         return found
 
     def unread(self):

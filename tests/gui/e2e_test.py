@@ -564,7 +564,7 @@ class TypeIntoFocus(KeyboardRun):
 
     def start_holder(self):
         """Starts the focus holder; returns its window id and a queue of what it prints:
-        ("press" or "release", keysym, key code), or ("focus-lost",)."""
+        ("press" or "release", keysym, key code, time), or ("focus-lost",)."""
         holder = self.desktop.spawn([HELPER, "hold-focus"], stdout=subprocess.PIPE, text=True)
         lines = queue.Queue()
         threading.Thread(target=lambda: [lines.put(tuple(line.split())) for line in holder.stdout],

@@ -85,7 +85,8 @@ class TypeIntoWayland(unittest.TestCase):
                 except queue.Empty:
                     raise AssertionError("nothing reached wev after %s: %s" % (section, received))
                 received.append(press[1])
-                self.assertEqual((press, release), (("pressed", keysym), ("released", keysym)),
+                self.assertEqual((press[:2], release[:2]),
+                                 (("pressed", keysym), ("released", keysym)),
                                  "after %s: %s" % (section, received))
             wait_for("the focus with wev after clicking " + section,
                      lambda: self.sway.focused() == ["wev"])
