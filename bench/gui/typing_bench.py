@@ -17,22 +17,26 @@ all processes of the machine share:
   set), to the key's press at the receiver; the latter split where the program has handed the
   key over ("typing sent"), after which the time is the display server's and the receiver's.
   The button is held 10 ms, and on sway also not at all and 100 ms;
-- for a tool: from its start, and on sway from its key request, to the key's press at the
-  receiver.
+- for a tool: from its start, and from its key request, to the key's press at the receiver.
 
 Each receiver times its keys itself: the X11 focus holder reads the clock as it takes each
 one; wev, and wtype for its request, are run with WAYLAND_DEBUG, which stamps each message with
 the real-time clock (turned into the monotonic one here). The row "receiver's output read" is
-how much later their lines about a key are read here.
+how much later their lines about a key are read here. xdotool's key request is timed by strace
+(apt-get install strace; without it that row is left out), in a way of its own, as strace
+slows its start.
 
 On sway the keyboard's window takes the focus at each press, and gives it back: the receiver
 then draws itself anew twice (wev takes some milliseconds), and the key of a button released
 before that is done waits for it, as the rows of the button held 0, 10 and 100 ms show. The
 compositor hands every client the key map of whichever keyboard typed last, where that was
 another keyboard, and each client reads it anew before the key: the rows "right after wtype"
-and "after the keyboard's own" show what that costs.
+and "after the keyboard's own" show what that costs. Last, after the interleaved rounds, the
+receiver's window is made small (wev fills the screen otherwise), and clicks with no time held
+show what its drawing cost.
 """
 
+import ctypes
 import os
 import queue
 import re
@@ -162,6 +166,9 @@ def measure_x11(build, runs):
             ways["keyboard click, %s" % text] = lambda s=section, k=keysym: keyboard_click(
                 click, s, keys, k, "press", trace)
             ways["xdotool type, %s" % text] = lambda t=text, k=keysym: xdotool(d, keys, t, k)
+            if shutil.which("strace"):
+                ways["xdotool type, %s, its writes traced" % text] = \
+                    lambda t=text, k=keysym: xdotool_request(d, keys, t, k, xtest_opcode(pointer))
         ways["receiver"] = lambda: read_late(click, keys, trace, "press")
         return rounds(ways, runs)
 
@@ -178,6 +185,32 @@ def xdotool(d, keys, text, keysym):
     start = time.monotonic()
     subprocess.run(["xdotool", "type", "--delay", "0", text], env=d.env, check=True)
     return {FROM_START: arrival(keys, keysym, "press")[2] - start}
+
+
+def xtest_opcode(pointer):
+    major, first_event, first_error = (ctypes.c_int() for _ in range(3))
+    if not pointer.x11.XQueryExtension(pointer.display, b"XTEST", ctypes.byref(major),
+                                       ctypes.byref(first_event), ctypes.byref(first_error)):
+        raise AssertionError("the server has no X Test extension")
+    return major.value
+
+
+def xdotool_request(d, keys, text, keysym, opcode):
+    """Returns the time from xdotool writing its key press (an X Test FakeInput request of a
+    KeyPress) to the server, as strace saw the write begin, to the key at the receiver. strace
+    stops xdotool at each write, which makes this longer by the stop's length."""
+    log = os.path.join(d.root, "xdotool.strace")
+    subprocess.run(["strace", "-f", "-o", log, "-ttt", "-xx", "-s", "4096", "--seccomp-bpf",
+                    "-e", "trace=write,writev", "xdotool", "type", "--delay", "0", text],
+                   env=d.env, check=True)
+    came = arrival(keys, keysym, "press")[2]
+    press = "\\x%02x\\x02\\x09\\x00\\x02" % opcode  # FakeInput, 9 words, KeyPress
+    with open(log) as f:
+        written = [float(line.split()[0]) for line in f if press in line]
+    if not written:
+        raise AssertionError("xdotool wrote no key press")
+    return {FROM_REQUEST: came - (written[0] - time.clock_gettime(time.CLOCK_REALTIME)
+                                  + time.monotonic())}
 
 
 def debug_times(log, message):
@@ -273,7 +306,14 @@ def measure_sway(build, runs):
             ways["keyboard click, a, button held %d ms" % (held * 1000)] = \
                 lambda h=held: typed("[a]", "a", h)
         ways["receiver"] = lambda: read_late(click, keys, trace, "pressed")
-        return rounds(ways, runs)
+        times = rounds(ways, runs)
+        # Then with the receiver's window small, away from the keyboard's, which it draws anew
+        # much sooner.
+        sway.swaymsg('[app_id="wev"]', "floating", "enable,", "resize", "set", "120", "80,",
+                     "move", "position", "900", "600")
+        times.update(rounds({"keyboard click, a, button held 0 ms, receiver 120x80":
+                             lambda: typed("[a]", "a", 0)}, runs))
+        return times
     finally:
         sway.__exit__()
 
