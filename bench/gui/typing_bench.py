@@ -206,7 +206,8 @@ def xdotool_request(d, keys, text, keysym, opcode):
     came = arrival(keys, keysym, "press")[2]
     press = "\\x%02x\\x02\\x09\\x00\\x02" % opcode  # FakeInput, 9 words, KeyPress
     with open(log) as f:
-        written = [float(line.split()[0]) for line in f if press in line]
+        # each line: the process (strace follows any child), the time, the call
+        written = [float(line.split()[1]) for line in f if press in line]
     if not written:
         raise AssertionError("xdotool wrote no key press")
     return {FROM_REQUEST: came - (written[0] - time.clock_gettime(time.CLOCK_REALTIME)
