@@ -380,6 +380,10 @@ class SwitchTaken(AccessRun):
         self.assertEqual(self.ended(), 0, d.vk_errors())
 
 
+# What a screen reader would register for to follow the highlight and the focus.
+HEARD = ("object:state-changed:selected", "object:state-changed:focused")
+
+
 class ScanScreenReader(AccessRun):
     """What a screen reader is told of the highlight: each control highlighted becomes selected
     and each one left unselected, with the changes of state a listener hears; the focus stays
@@ -399,7 +403,7 @@ class ScanScreenReader(AccessRun):
 
     def test_the_highlighted_row_and_then_key_are_selected_and_told(self):
         d = self.desktop
-        changes = d.listen_for_state_changes()
+        changes = d.listen_for_state_changes(*HEARD)
         self.start(["--step-switch=F11", "DEFAULT.KMF"])
         d.find_keyboard()
         switch = Switch(d)
@@ -438,7 +442,7 @@ class ScanScreenReader(AccessRun):
         d = self.desktop
         with open(d.layout_path("OTHER.KMF"), "wb") as f:
             f.write(original_layout())
-        changes = d.listen_for_state_changes()
+        changes = d.listen_for_state_changes(*HEARD)
         self.start(["--step-switch=F11"])
         d.find_window("Select Keyboard to Open..")
         switch = Switch(d)

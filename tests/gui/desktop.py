@@ -478,10 +478,11 @@ class Desktop:
             raise AssertionError("atspi_tree.py failed: " + result.stderr)
         return json.loads(result.stdout)
 
-    def listen_for_state_changes(self):
-        """Starts listening to every program's changes of state through AT-SPI, as a screen
-        reader does; returns a StateChanges. Needs a desktop made with screen_reader=True."""
-        return StateChanges(self.spawn([SYSTEM_PYTHON, ATSPI_TREE, "--events"],
+    def listen_for_state_changes(self, *events):
+        """Starts listening through AT-SPI, as a screen reader does, to every program's changes
+        of state of the kinds `events` names ("object:state-changed:selected"; every kind when
+        none is given); returns a StateChanges. Needs a desktop made with screen_reader=True."""
+        return StateChanges(self.spawn([SYSTEM_PYTHON, ATSPI_TREE, "--events", *events],
                                        stdout=subprocess.PIPE, text=True))
 
     def vk_errors(self):
