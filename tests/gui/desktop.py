@@ -6,12 +6,14 @@ stopped again when the desktop is left, also when a test fails.
 
 import json
 import os
+import queue
 import re
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 
@@ -78,6 +80,39 @@ SESSION_BUS_CONFIG = """<busconfig>
   </policy>
 </busconfig>
 """
+
+class StateChanges:
+    """The changes of state of every program's accessible objects, as atspi_tree.py --events
+    tells them, read in the order told."""
+
+    def __init__(self, listener):
+        self._lines = queue.Queue()
+        threading.Thread(target=lambda: [self._lines.put(line) for line in listener.stdout],
+                         daemon=True).start()
+        self.read = []   # each change read so far, a dict as atspi_tree.py prints it
+        try:
+            ready = self._lines.get(timeout=60).strip()
+        except queue.Empty:
+            ready = None
+        if ready != "ready":
+            raise AssertionError("the listener did not start")
+
+    def told(self, pid, kind, expected, timeout=30.0):
+        """Waits until the program `pid` has told each change of state `kind` ("checked") in
+        `expected`, a set of (object's name, 1 or 0), reading past every other change; returns
+        that program's changes of that kind read on the way, (name, value) in order."""
+        seen = []
+        end = time.monotonic() + timeout
+        while not expected <= set(seen):
+            try:
+                change = json.loads(self._lines.get(timeout=max(0, end - time.monotonic())))
+            except queue.Empty:
+                raise AssertionError("told %s, not all of %s" % (seen, expected))
+            self.read.append(change)
+            if (change["pid"], change["type"]) == (pid, "object:state-changed:" + kind):
+                seen.append((change["name"], change["value"]))
+        return seen
+
 
 class Desktop:
     """One X server (and what else was asked for) with the keyboard's tools at hand."""
@@ -460,6 +495,13 @@ class Desktop:
         if result.returncode != 0:
             raise AssertionError("atspi_tree.py failed: " + result.stderr)
         return json.loads(result.stdout)
+
+    def listen_for_state_changes(self, *events):
+        """Starts listening through AT-SPI, as a screen reader does, to every program's changes
+        of state of the kinds `events` names ("object:state-changed:selected"; every kind when
+        none is given); returns a StateChanges. Needs a desktop made with screen_reader=True."""
+        return StateChanges(self.spawn([SYSTEM_PYTHON, ATSPI_TREE, "--events", *events],
+                                       stdout=subprocess.PIPE, text=True))
 
     def vk_errors(self):
         self.vk_stderr.seek(0)

@@ -12,6 +12,7 @@ import socket
 import subprocess
 import tempfile
 import threading
+import time
 
 from desktop import Desktop, make_compositor_folder, wait_for
 
@@ -181,12 +182,16 @@ class Sway:
         if pointer.stdout.readline().strip() != "ready":
             raise AssertionError("the seat was given no pointer")
 
-    def start_wev(self):
+    def start_wev(self, debug_log=None):
         """Starts wev, a Wayland program that prints the keys it receives; returns a queue of
-        them: ("pressed" or "released", keysym name)."""
+        them: ("pressed" or "released", keysym name, the monotonic clock's seconds when its line
+        was read). With `debug_log`, a file, wev writes there each Wayland message it receives
+        and sends, with the time (WAYLAND_DEBUG)."""
         # wev writes a key event as two lines: the key's state, then its keysym.
+        debug = dict(env=dict(self.env, WAYLAND_DEBUG="client"), stderr=debug_log) \
+            if debug_log else {}
         wev = self.spawn(["stdbuf", "-oL", "wev", "-f", "wl_keyboard:key"],
-                         stdout=subprocess.PIPE, text=True)
+                         stdout=subprocess.PIPE, text=True, **debug)
         keys = queue.Queue()
 
         def read():
@@ -197,7 +202,7 @@ class Sway:
                     state = found.group(1)
                 found = re.search(r"^\s+sym: (\S+)", line)
                 if found and state:
-                    keys.put((state, found.group(1)))
+                    keys.put((state, found.group(1), time.monotonic()))
                     state = None
         threading.Thread(target=read, daemon=True).start()
         return keys
