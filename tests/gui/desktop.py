@@ -35,6 +35,21 @@ def parse_kmf(data):
     return sections
 
 
+# The user a compositor runs as when the tests run as root (sway refuses root).
+UNPRIVILEGED = 65534
+
+
+def make_compositor_folder(path):
+    """Makes the folder that a compositor (and nothing else) has as its runtime folder and
+    home; returns the words that start a command as the compositor's user."""
+    os.makedirs(path, mode=0o700)
+    if os.geteuid() != 0:
+        return []
+    os.chown(path, UNPRIVILEGED, UNPRIVILEGED)
+    return ["setpriv", "--reuid=%d" % UNPRIVILEGED, "--regid=%d" % UNPRIVILEGED,
+            "--clear-groups"]
+
+
 def wait_for(what, check, timeout=30.0, step=0.02):
     """Returns check()'s first true result, polling; raises after `timeout` seconds. The time
     only bounds a failure, so it is generous for a machine busy with tests side by side."""
@@ -49,14 +64,16 @@ def wait_for(what, check, timeout=30.0, step=0.02):
 
 
 ACCESSIBILITY_BUS_SERVICE = "/usr/share/dbus-1/services/org.a11y.Bus.service"
-# A session bus as Debian's session.conf makes it, but with the services of `services` alone.
+# A session bus as Debian's session.conf makes it, but with the services of `services` alone,
+# and open to every user's programs (a compositor may run as another user than its clients).
 SESSION_BUS_CONFIG = """<busconfig>
   <type>session</type>
   <keep_umask/>
-  <listen>unix:tmpdir=%(folder)s</listen>
+  <listen>%(listen)s</listen>
   <auth>EXTERNAL</auth>
   <servicedir>%(services)s</servicedir>
   <policy context="default">
+    <allow user="*"/>
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
@@ -270,7 +287,8 @@ class Desktop:
         shutil.copy(ACCESSIBILITY_BUS_SERVICE, services)
         config = os.path.join(self.root, "session-bus.conf")
         with open(config, "w") as f:
-            f.write(SESSION_BUS_CONFIG % {"folder": self.root, "services": services})
+            f.write(SESSION_BUS_CONFIG % {"listen": "unix:tmpdir=" + self.root,
+                                          "services": services})
         read_end, write_end = os.pipe()
         self.spawn(["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile",
                     "--print-address=%d" % write_end], pass_fds=(write_end,))

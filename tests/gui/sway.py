@@ -14,10 +14,7 @@ import tempfile
 import threading
 import time
 
-from desktop import Desktop, wait_for
-
-# sway refuses to run as root: it runs as this user then.
-UNPRIVILEGED = 65534
+from desktop import Desktop, make_compositor_folder, wait_for
 
 
 class CannotStart(Exception):
@@ -33,13 +30,8 @@ class Sway:
         os.chmod(self.root, 0o711)
         self.own = os.path.join(self.root, "sway")  # sway's runtime folder and files
         self.runtime = os.path.join(self.root, "runtime")  # everyone else's
-        os.makedirs(self.own, mode=0o700)
+        as_user = make_compositor_folder(self.own)
         os.makedirs(self.runtime, mode=0o700)
-        as_user = []
-        if os.geteuid() == 0:
-            os.chown(self.own, UNPRIVILEGED, UNPRIVILEGED)
-            as_user = ["setpriv", "--reuid=%d" % UNPRIVILEGED, "--regid=%d" % UNPRIVILEGED,
-                       "--clear-groups"]
         config = os.path.join(self.own, "config")
         with open(config, "w") as f:
             f.write("xwayland enable\nfor_window [shell=\"xwayland\"] floating enable\n")

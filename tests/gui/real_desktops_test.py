@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the keyboard typing through the desktop portal of a real desktop, headless,
+of the test's own (portal_desktop.py): a native Wayland program (the GTK entry) holds the focus,
+the keyboard runs on the desktop's XWayland, is clicked there with xdotool and types into the
+entry. One desktop per run:
+
+    real_desktops_test.py PROGRAM RESOURCES DESKTOP
+
+Desktops: gnome. Skipped, in one line, where the desktop cannot start.
+"""
+
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import unittest
+
+from desktop import SYSTEM_PYTHON, parse_kmf, wait_for
+from portal_desktop import CannotStart, PortalDesktop
+
+PROGRAM, RESOURCES = sys.argv[1:3]
+HERE = os.path.dirname(os.path.abspath(__file__))
+PORTAL = "org.freedesktop.portal.Desktop"
+
+
+def python_has(*modules):
+    """Whether the system's interpreter has the GObject modules (name, version)."""
+    check = "import gi\n" + "".join("gi.require_version(%r, %r)\n" % m for m in modules) + \
+        "from gi.repository import " + ", ".join(name for name, _ in modules)
+    return subprocess.run([SYSTEM_PYTHON, "-c", check], capture_output=True).returncode == 0
+
+
+class TypeIntoRealDesktop(unittest.TestCase):
+    """--type on a real desktop: "Hi" clicked on the keyboard reaches the focused entry through
+    the desktop's portal, and a character its layout lacks is named in one line."""
+
+    route = ("quillomar-vk: typing into programs through the desktop portal's remote desktop "
+             "interface\n")
+    lacks_pound = ("quillomar-vk: \u00a3 cannot be typed into programs on this desktop with its "
+                   "current layout (the keyboard's own text still has it, for Copy Text)\n")
+    # What a subclass gives: the desktop's name, the programs it needs, the bus's services.
+    name = None
+    needs = ()
+    services = ()
+
+    def setUp(self):
+        missing = [tool for tool in ("dbus-daemon", "xdotool", "xwininfo", *self.needs)
+                   if not shutil.which(tool) and not os.access(tool, os.X_OK)]
+        if not python_has(("Gtk", "3.0"), ("Atspi", "2.0")):
+            missing.append("the GTK 3 and AT-SPI bindings of " + SYSTEM_PYTHON)
+        if missing:
+            self.skipTest("headless %s cannot start here: %s not installed" % (
+                self.name, ", ".join(missing)))
+        self.desktop = PortalDesktop(self.name, self.services)
+        self.enterContext(self.desktop)
+        try:
+            self.start_desktop()
+        except CannotStart as error:
+            self.skipTest("headless %s cannot start here: %s" % (self.name, error))
+        self.layout = parse_kmf(open(os.path.join(RESOURCES, "DEFAULT.KMF"), "rb").read())
+
+    # ---- What each desktop does its own way ------------------------------------------------
+
+    def start_desktop(self):
+        """Starts the compositor; sets self.x_env, the variables of its XWayland."""
+        raise NotImplementedError
+
+    def consent(self):
+        """Answers the desktop's consent dialog, if it shows one."""
+
+    # ---- The run -----------------------------------------------------------------------------
+
+    def start_keyboard(self):
+        folder = os.path.join(self.desktop.root, "layouts")
+        os.makedirs(folder)
+        for name in ("DEFAULT.KMF", "KEYHIT.WAV"):
+            shutil.copy(os.path.join(RESOURCES, name), folder)
+        self.stderr = open(os.path.join(self.desktop.root, "vk.stderr"), "w+")
+        env = dict(self.desktop.env, **self.x_env,
+                   XDG_CONFIG_HOME=os.path.join(self.desktop.root, "config"),
+                   XDG_STATE_HOME=os.path.join(self.desktop.root, "state"))
+        if "LSAN_OPTIONS" in env:
+            env["LSAN_OPTIONS"] += ":print_suppressions=0"
+        self.vk = self.desktop.spawn([PROGRAM, "--type", "DEFAULT.KMF"], cwd=folder,
+                                     stderr=self.stderr, env=env)
+        wait_for("the line naming the route (the keyboard said %r)" % self.errors(),
+                 lambda: self.errors() == self.route)
+
+    def errors(self):
+        self.stderr.seek(0)
+        return self.stderr.read()
+
+    def x(self, *args):
+        result = subprocess.run(args, env=dict(self.desktop.env, **self.x_env),
+                                capture_output=True, text=True, timeout=60)
+        if result.returncode != 0:
+            raise AssertionError("%s: %s" % (" ".join(args), result.stderr))
+        return result.stdout
+
+    def keyboard_origin(self):
+        """Returns the screen place of the keyboard window's client area on XWayland."""
+        window = wait_for("the keyboard's window", lambda: self.x(
+            "xdotool", "search", "--onlyvisible", "--name", "^Quillomar Virtual Keyboard"
+        ).split()[:1] or None, step=0.1)[0]
+        info = self.x("xwininfo", "-id", window)
+        place = dict(re.findall(r"Absolute upper-left ([XY]):\s+(-?\d+)", info))
+        return int(place["X"]), int(place["Y"])
+
+    def click_key(self, section):
+        x, y = self.keyboard_origin()
+        key = self.layout[section]
+        self.x("xdotool", "mousemove", str(x + int(key["x"]) + int(key["w"]) // 2),
+               str(y + int(key["y"]) + int(key["h"]) // 2), "click", "1")
+
+    def type_keys(self, *sections):
+        for section in sections:
+            self.click_key(section)
+
+    def wait_until_typing(self, entry):
+        """Clicks BackSpace, which changes nothing in the empty entry, until one reaches it: a
+        key clicked before the desktop has started the keyboard's session types nothing."""
+        def arrived():
+            self.click_key("[bckspc]")
+            return entry.within("up BackSpace", 1)
+        wait_for("a key to reach the entry (the keyboard said %r; the compositor: %s)" % (
+            self.errors(), self.desktop.last_words()), arrived, timeout=60)
+
+    def test_hi_reaches_the_focused_entry_and_the_pound_sign_is_named(self):
+        entry = self.desktop.start_entry()
+        self.start_keyboard()
+        self.consent()
+        self.wait_until_typing(entry)
+        self.type_keys("[lshift]", "[h]", "[i]")
+        self.assertEqual(entry.texts(entry.until("text Hi")), ["H", "Hi"])
+        # The layout lacks the pound sign: it types nothing, and the key after it comes next.
+        self.type_keys("[lshift]", "[3]", "[i]")
+        self.assertEqual(entry.texts(entry.until("text Hii")), ["Hii"])
+        self.assertEqual([line for line in entry.said if line.startswith("focus ")],
+                         ["focus in"], "the entry holds the focus throughout")
+        self.assertEqual(self.errors(), self.route + self.lacks_pound)
+        self.vk.terminate()
+        wait_for("the keyboard to end", lambda: self.vk.poll() is not None)
+        self.assertEqual(self.vk.returncode, 0)
+        self.assertEqual(self.errors(), self.route + self.lacks_pound)
+
+
+class TypeIntoGnome(TypeIntoRealDesktop):
+    """GNOME's compositor, mutter, with GNOME's portal, which asks the user in a dialog."""
+
+    name = "GNOME"
+    needs = ("mutter", "Xwayland", "/usr/libexec/xdg-desktop-portal",
+             "/usr/libexec/xdg-desktop-portal-gnome")
+    services = (PORTAL, "org.freedesktop.impl.portal.desktop.gnome",
+                "org.freedesktop.impl.portal.PermissionStore")
+
+    def start_desktop(self):
+        d = self.desktop
+        d.start_compositor(["mutter", "--headless", "--wayland", "--virtual-monitor",
+                            "1280x800", "--wayland-display", "wayland-0"])
+        display = d.compositor_says(r"Using public X11 display (:\d+)")
+        auth = wait_for("mutter's X authority file",
+                        lambda: glob.glob(os.path.join(d.own, ".mutter-Xwaylandauth.*")))
+        self.x_env = {"DISPLAY": display.group(1), "XAUTHORITY": auth[0]}
+
+    def consent(self):
+        def answered():
+            result = subprocess.run(
+                [SYSTEM_PYTHON, os.path.join(HERE, "consent.py"), "Remote desktop",
+                 "--tick", "Allow remote interaction", "--press", "Share"],
+                env=self.desktop.env, capture_output=True, text=True, timeout=60)
+            if result.returncode not in (0, 1):
+                raise AssertionError(result.stderr)
+            return result.returncode == 0
+        wait_for("the portal's dialog (the keyboard said %r)" % self.errors(), answered, step=0.2)
+
+
+if __name__ == "__main__":
+    case = {"gnome": TypeIntoGnome}[sys.argv[3]]
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(case)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    sys.exit(0 if result.wasSuccessful() else 1)
