@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ constexpr dialog_item_template items[] = {
 constexpr dialog_item_template keyboard_items[] = {
     {"BUTTON", "Left", left_id, push, 4, 4, 60, 20},
 };
+constexpr std::span<const dialog_item_template> no_items;
 constexpr DWORD framed = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr dialog_template dialogs[] = {
     {dialog_id, "BorDlg_Gray", "Dialog", framed, "MS Sans Serif", 8, 20, 30, 140, 120, items},
@@ -58,7 +60,7 @@ constexpr dialog_template dialogs[] = {
      140, 80, keyboard_items},
     // The keyboard window as the program makes it: its keys are made after it shows.
     {empty_keyboard_id, "BorDlg_Gray", "Keyboard", framed | WS_THICKFRAME, "MS Sans Serif", 8, 20,
-     30, 140, 80, {}},
+     30, 140, 80, no_items},
 };
 
 constexpr int patience_ms = 30000;
