@@ -35,9 +35,11 @@ class PortalDesktop:
     services `services` (and the accessibility bus); the compositor is started on it with
     start_compositor."""
 
-    def __init__(self, name, services):
+    def __init__(self, name, services, unprivileged=True):
+        """unprivileged: False for a compositor that runs as the tests' own user, also root."""
         self.name = name
         self.services = services
+        self.unprivileged = unprivileged
         self.clients = []
         self.compositor = None
         self.bus = None
@@ -48,7 +50,11 @@ class PortalDesktop:
         self.own = os.path.join(self.root, "compositor")  # its runtime folder and home
         runtime = os.path.join(self.root, "runtime")  # everyone else's
         home = os.path.join(self.root, "home")
-        self.as_compositor = make_compositor_folder(self.own)
+        if self.unprivileged:
+            self.as_compositor = make_compositor_folder(self.own)
+        else:
+            os.makedirs(self.own, mode=0o700)
+            self.as_compositor = []
         for folder in (runtime, home):
             os.makedirs(folder, mode=0o700)
         self.bus_socket = os.path.join(self.root, "bus")
@@ -112,8 +118,8 @@ class PortalDesktop:
         return True
 
     def start_compositor(self, args, env=None):
-        """Starts the compositor (as the unprivileged user when the tests run as root), its
-        messages logged, and waits until it takes clients on its Wayland socket."""
+        """Starts the compositor (as the unprivileged user when the tests run as root, unless the
+        desktop was made otherwise), its messages logged, and waits until it takes clients on its Wayland socket."""
         own = dict(self.env, XDG_RUNTIME_DIR=self.own, HOME=self.own, **(env or {}))
         self.compositor_name = os.path.basename(args[0])
         self.compositor = subprocess.Popen([*self.as_compositor, *args], env=own,

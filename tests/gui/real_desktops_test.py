@@ -6,7 +6,7 @@ entry. One desktop per run:
 
     real_desktops_test.py PROGRAM RESOURCES DESKTOP
 
-Desktops: gnome. Skipped, in one line, where the desktop cannot start.
+Desktops: gnome, plasma. Skipped, in one line, where the desktop cannot start.
 """
 
 import glob
@@ -18,7 +18,7 @@ import sys
 import unittest
 
 from desktop import SYSTEM_PYTHON, parse_kmf, wait_for
-from portal_desktop import CannotStart, PortalDesktop
+from portal_desktop import SERVICE_FOLDER, CannotStart, PortalDesktop
 
 PROGRAM, RESOURCES = sys.argv[1:3]
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -40,20 +40,24 @@ class TypeIntoRealDesktop(unittest.TestCase):
              "interface\n")
     lacks_pound = ("quillomar-vk: \u00a3 cannot be typed into programs on this desktop with its "
                    "current layout (the keyboard's own text still has it, for Copy Text)\n")
-    # What a subclass gives: the desktop's name, the programs it needs, the bus's services.
+    # What a subclass gives: the desktop's name, the programs it needs, the bus's services, and
+    # whether its compositor runs as an unprivileged user when the tests run as root.
     name = None
     needs = ()
     services = ()
+    unprivileged = True
 
     def setUp(self):
         missing = [tool for tool in ("dbus-daemon", "xdotool", "xwininfo", *self.needs)
                    if not shutil.which(tool) and not os.access(tool, os.X_OK)]
+        missing += ["the D-Bus service " + name for name in self.services
+                    if not os.path.exists(os.path.join(SERVICE_FOLDER, name + ".service"))]
         if not python_has(("Gtk", "3.0"), ("Atspi", "2.0")):
             missing.append("the GTK 3 and AT-SPI bindings of " + SYSTEM_PYTHON)
         if missing:
             self.skipTest("headless %s cannot start here: %s not installed" % (
                 self.name, ", ".join(missing)))
-        self.desktop = PortalDesktop(self.name, self.services)
+        self.desktop = PortalDesktop(self.name, self.services, self.unprivileged)
         self.enterContext(self.desktop)
         try:
             self.start_desktop()
@@ -202,8 +206,80 @@ class TypeIntoGnome(TypeIntoRealDesktop):
         self.wait_telling("the portal's dialog", answered, step=0.2)
 
 
+class TypeIntoPlasma(TypeIntoRealDesktop):
+    """Plasma's compositor, kwin, with Plasma's portal, which asks nothing for a session with a
+    keyboard alone (Plasma 5.27); Plasma 6 asks in a dialog, answered beforehand here."""
+
+    name = "KDE"
+    needs = ("kwin_wayland", "Xwayland", "/usr/libexec/xdg-desktop-portal", "dbus-send")
+    services = (PORTAL, "org.freedesktop.impl.portal.desktop.kde",
+                "org.freedesktop.impl.portal.PermissionStore")
+    # kwin runs as root too, and its XWayland then lets the keyboard and xdotool in as they are.
+    unprivileged = False
+
+    def start_desktop(self):
+        d = self.desktop
+        # kwin_wayland carries a file capability, which the kernel does not grant where the
+        # bounding set lacks it (a container): it then refuses to run the file at all. A copy
+        # without it runs alike everywhere; Plasma 6's kwin wants its own name.
+        kwin = os.path.join(d.root, "kwin_wayland")
+        shutil.copyfile(shutil.which("kwin_wayland"), kwin)
+        os.chmod(kwin, 0o755)
+        make_x11_socket_folder()
+        # kwin starts the programs named after its options once its XWayland is up, with
+        # DISPLAY naming it: this one tells the test.
+        told = os.path.join(d.root, "display")
+        script = os.path.join(d.root, "tell-display")
+        with open(script, "w") as f:
+            f.write('echo "$DISPLAY" > "$1.new" && mv "$1.new" "$1"\n')
+        # kwin lends the Wayland interfaces that type and cast the screen only to the programs
+        # whose desktop entries ask for them; Plasma 6's kwin does not find the portal's entry
+        # in a bare root like this one and would keep them from it: its check is left out.
+        d.start_compositor([kwin, "--virtual", "--xwayland", "--width", "1280", "--height", "800",
+                            "--socket", "wayland-0", "--no-lockscreen", "--no-global-shortcuts",
+                            "--no-kactivities", "sh %s %s" % (script, told)],
+                           env={"KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1"})
+
+        def shown():
+            if d.compositor.poll() is not None:
+                raise CannotStart("kwin ended (%s)" % d.last_words())
+            return os.path.exists(told)
+        wait_for("kwin's XWayland (kwin: %s)" % d.last_words(), shown)
+        with open(told) as f:
+            self.x_env = {"DISPLAY": f.read().strip()}
+        self.allow_programs()
+
+    def allow_programs(self):
+        """Lets programs without an application id control the desktop without asking, as the
+        owner of a headless machine does in the portal's permission store: Plasma 6 asks
+        otherwise, in a dialog that needs Plasma's workspace (not installed here). Plasma 5.27
+        neither asks nor reads this."""
+        result = subprocess.run(
+            ["dbus-send", "--session", "--print-reply",
+             "--dest=org.freedesktop.impl.portal.PermissionStore",
+             "/org/freedesktop/impl/portal/PermissionStore",
+             "org.freedesktop.impl.portal.PermissionStore.SetPermission", "string:kde-authorized",
+             "boolean:true", "string:remote-desktop", "string:", "array:string:yes"],
+            env=self.desktop.env, capture_output=True, text=True, timeout=60)
+        if result.returncode != 0:
+            raise AssertionError("the permission store: " + result.stderr)
+
+
+X11_SOCKETS = "/tmp/.X11-unix"
+
+
+def make_x11_socket_folder():
+    """Makes the folder of the X servers' sockets where the system has not (a bare root): X
+    servers of their own make it, kwin's XWayland (Plasma 6) does not."""
+    try:
+        os.mkdir(X11_SOCKETS)
+    except FileExistsError:
+        return
+    os.chmod(X11_SOCKETS, 0o1777)
+
+
 if __name__ == "__main__":
-    case = {"gnome": TypeIntoGnome}[sys.argv[3]]
+    case = {"gnome": TypeIntoGnome, "plasma": TypeIntoPlasma}[sys.argv[3]]
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(case)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
