@@ -9,7 +9,7 @@ manager, on an idle machine:
 
 - dwell press error: the pointer is moved onto a key through the X Test extension; the error
   is the time from the server having the motion to the program pressing the key (the line the
-  access methods write with VK_ACCESS_TRACE, on the same monotonic clock), less the dwell time;
+  access methods write with VK_TRACE, on the same monotonic clock), less the dwell time;
   RUNS presses (20 unless told) at 600 ms and at 1500 ms, median and 95th percentile;
 - scanning step error: how far each highlight of timed scanning at 300 ms and 1000 ms comes
   from its time (one and a half steps for the first), over three rounds of the rows;
@@ -33,7 +33,7 @@ from desktop import Desktop, parse_kmf, wait_for  # noqa: E402
 from gui_bench import Pointer, cpu_ms  # noqa: E402
 
 RESOURCES = os.path.join(HERE, "..", "..", "resources")
-TRACE = {"VK_ACCESS_TRACE": "1", "XDG_SESSION_TYPE": "x11"}
+TRACE = {"VK_TRACE": "1", "XDG_SESSION_TYPE": "x11"}
 
 
 def monotonic_ms():
@@ -45,7 +45,7 @@ def trace_lines(d):
     for line in d.vk_errors().splitlines():
         parts = line.split(" ", 2)
         if len(parts) == 3 and parts[0] == "access":
-            found.append((int(parts[1]), parts[2]))
+            found.append((float(parts[1]), parts[2]))
     return found
 
 

@@ -486,13 +486,20 @@ void set_highlighted(QWidget* control, int entry, bool on) {
         control->setProperty(highlighted_property, entry);
     else
         control->setProperty(highlighted_property, QVariant());
-    QAccessible::State changed;
-    changed.selected = true;
+    // While no assistive technology listens, nothing is described or told.
+    if (!QAccessible::isActive()) return;
     QAccessibleInterface* described = QAccessible::queryAccessibleInterface(control);
     if (entry >= 0 && described) described = described->child(entry);
     if (!described) return;
+    QAccessible::State changed;
+    changed.selected = true;
     QAccessibleStateChangeEvent event(described, changed);
     QAccessible::updateAccessibility(&event);
+    // Qt's AT-SPI bridge passes a change of state on for a few states only, not this one; a
+    // change of selection it does pass on, as the change of the selected state of what it names.
+    QAccessibleEvent selection(described,
+                               on ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+    QAccessible::updateAccessibility(&selection);
 }
 
 void set_held(QAbstractButton* button, bool held) {

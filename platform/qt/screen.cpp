@@ -30,6 +30,7 @@
 
 #include "platform/qt/accessible.hpp"
 #include "platform/qt/stacking.hpp"
+#include "platform/qt/trace.hpp"
 #include "platform/qt/typing.hpp"
 #include "platform/qt/widgets.hpp"
 #include "platform/qt/x11.hpp"
@@ -422,6 +423,8 @@ void screen::keep_stacked(QWidget* window, const window_record& record) {
 QWidget* screen::make_control(const window_record& record, QWidget* parent) {
     const HWND hwnd = record.hwnd;
     const auto clicked = [this, hwnd] {
+        // The moment a click is the program's, for what comes of it, such as a key typed.
+        trace("input", "click");
         post_click(hwnd);
         input_given();
     };

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/qt/trace.hpp"
 #include "platform/win/win.hpp"
 
 namespace win::qt {
@@ -86,7 +87,18 @@ bool typist::send(const KEYBDINPUT& key) {
     // A key clicked before the keyboard's window was drawn (it has none of its own then).
     if (!chosen_) choose(nullptr);
     const std::uint32_t keysym = keysym_of(key);
-    return route_ && keysym && route_->send(keysym, key.dwFlags & KEYEVENTF_KEYUP);
+    const bool up = key.dwFlags & KEYEVENTF_KEYUP;
+    // How long the route takes over a key, apart from what the desktop takes to deliver it.
+    const auto traced = [keysym, up](const char* what) {
+        if (!tracing()) return;
+        char line[48];
+        std::snprintf(line, sizeof line, "%s 0x%x %s", what, keysym, up ? "up" : "down");
+        trace("typing", line);
+    };
+    traced("key");
+    const bool sent = route_ && keysym && route_->send(keysym, up);
+    if (sent) traced("sent");
+    return sent;
 }
 
 void typist::choose(QWindow* window) {

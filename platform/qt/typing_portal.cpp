@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <deque>
 #include <set>
 #include <utility>
 
@@ -57,6 +58,7 @@ class portal_route final : public QObject, public typing_route {
     void asked(const QDBusMessage& reply);
     void answered(uint response, const QVariantMap& results);
     void failed(const QDBusError& error);
+    void key_handled();
 
   private:
     enum class step { version, create, select, start, started, refused };
@@ -65,6 +67,7 @@ class portal_route final : public QObject, public typing_route {
     void listen(const QString& request, bool on);
     void refuse(const QString& why);
     void notify(int keysym, bool up);
+    void send_next_key();
 
     QDBusConnection bus_;
     QString parent_window_;
@@ -77,6 +80,8 @@ class portal_route final : public QObject, public typing_route {
     x_keymap layout_;
     std::set<std::uint32_t> checked_; // keysyms looked up in the layout
     bool lack_told_ = false;
+    std::deque<std::pair<int, bool>> keys_; // keys waiting for the one sent before
+    bool key_sent_ = false;                 // and not yet handled
 };
 
 portal_route::portal_route(QDBusConnection bus, QString parent_window, typing_memory memory)
@@ -176,12 +181,28 @@ void portal_route::refuse(const QString& why) {
     say_not_available(why);
 }
 
+// The portal may hand each call to a thread of its own: a key's release sent before its press was
+// handled could overtake the press, and the desktop would then hold the key (and the Shift it
+// needed) down. Each key is sent once the one before it has been handled.
 void portal_route::notify(int keysym, bool up) {
+    keys_.emplace_back(keysym, up);
+    if (!key_sent_) send_next_key();
+}
+
+void portal_route::send_next_key() {
+    key_sent_ = !keys_.empty() && step_ == step::started;
+    if (!key_sent_) return;
+    const auto [keysym, up] = keys_.front();
+    keys_.pop_front();
     QDBusMessage message = QDBusMessage::createMethodCall(
         portal_service, portal_path, remote_desktop, QStringLiteral("NotifyKeyboardKeysym"));
     message << QVariant::fromValue(QDBusObjectPath(session_)) << QVariantMap() << keysym
             << uint(up ? 0 : 1);
-    bus_.send(message);
+    bus_.callWithCallback(message, this, SLOT(key_handled()), SLOT(failed(QDBusError)));
+}
+
+void portal_route::key_handled() {
+    send_next_key();
 }
 
 bool portal_route::send(std::uint32_t keysym, bool up) {

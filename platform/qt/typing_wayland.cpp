@@ -42,6 +42,12 @@ std::vector<xkb_keysym_t> first_keysyms() {
 }
 
 // Returns the text of a keymap with one key for each of `keysyms`, in order from first_code.
+// Beside them it holds no more than XWayland needs: X's four standard key types (without the
+// keypad's, the X programs' own reading of the keymap fails) and the basic compatibility
+// interpretations (without them XWayland keeps the keymap it had, and its programs receive
+// other keys). The compositor hands the keymap to every client each time a key of this keyboard
+// follows one of another (the desktop's own, say), and each client then reads it anew while it
+// holds the key: with the "complete" types and interpretations that took three times as long.
 std::string keymap_text(const std::vector<xkb_keysym_t>& keysyms) {
     std::string keycodes, symbols;
     char name[64];
@@ -55,8 +61,8 @@ std::string keymap_text(const std::vector<xkb_keysym_t>& keysyms) {
            "xkb_keycodes \"quillomar-vk\" { minimum = 8; maximum = 255;\n" +
            keycodes +
            "};\n"
-           "xkb_types \"quillomar-vk\" { include \"complete\" };\n"
-           "xkb_compatibility \"quillomar-vk\" { include \"complete\" };\n"
+           "xkb_types \"quillomar-vk\" { include \"basic\" include \"numpad\" };\n"
+           "xkb_compatibility \"quillomar-vk\" { include \"basic\" };\n"
            "xkb_symbols \"quillomar-vk\" {\n" +
            symbols + "};\n};\n";
 }

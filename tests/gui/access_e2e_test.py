@@ -2,7 +2,7 @@
 """End-to-end runs of dwell and switch scanning in the real keyboard program on a private X
 server: the pointer moved with xdotool, the switch keys pressed through the X Test extension, and
 what the access methods did read from the lines they write on standard error when
-VK_ACCESS_TRACE is set ("access MS WHAT", MS of the monotonic clock). One scenario per run:
+VK_TRACE is set ("access MS WHAT", MS of the monotonic clock). One scenario per run:
 
     access_e2e_test.py PROGRAM HELPER RESOURCES SCENARIO
 
@@ -25,7 +25,7 @@ from desktop import Desktop, parse_kmf, wait_for
 
 PROGRAM, HELPER, RESOURCES = sys.argv[1:4]
 
-TRACE = {"VK_ACCESS_TRACE": "1", "XDG_SESSION_TYPE": "x11"}
+TRACE = {"VK_TRACE": "1", "XDG_SESSION_TYPE": "x11"}
 
 
 def monotonic_ms():
@@ -49,7 +49,7 @@ class Trace:
         for line in self.desktop.vk_errors().splitlines():
             parts = line.split(" ", 2)
             if len(parts) == 3 and parts[0] == "access":
-                found.append((int(parts[1]), parts[2]))
+                found.append((float(parts[1]), parts[2]))
         return found
 
     def unread(self):
@@ -380,35 +380,82 @@ class SwitchTaken(AccessRun):
         self.assertEqual(self.ended(), 0, d.vk_errors())
 
 
+# What a screen reader would register for to follow the highlight and the focus.
+HEARD = ("object:state-changed:selected", "object:state-changed:focused")
+
+
 class ScanScreenReader(AccessRun):
-    """What a screen reader finds of the highlight: the highlighted controls are selected."""
+    """What a screen reader is told of the highlight: each control highlighted becomes selected
+    and each one left unselected, with the changes of state a listener hears; the focus stays
+    where it was."""
     desktop_options = dict(screen_reader=True)
 
-    def selected_once(self, count):
-        """Returns the names of the selected objects once there are `count` of them."""
+    def with_state(self, state, count=None):
+        """Returns the names of the keyboard's objects in `state`, once there are `count`."""
         found = []
 
         def holds():
             found[:] = [o["name"] for o in self.desktop.accessible_tree()
-                        if "selected" in o["states"]]
-            return len(found) == count
-        wait_for("%d selected objects" % count, holds, step=0.5)
+                        if state in o["states"]]
+            return count is None or len(found) == count
+        wait_for("%s objects in state %s" % (count, state), holds, step=0.5)
         return found
 
-    def test_the_highlighted_row_and_then_key_are_selected(self):
+    def test_the_highlighted_row_and_then_key_are_selected_and_told(self):
         d = self.desktop
+        changes = d.listen_for_state_changes(*HEARD)
         self.start(["--step-switch=F11", "DEFAULT.KMF"])
         d.find_keyboard()
         switch = Switch(d)
         self.trace.next(highlight_of("Copy Text"))
-        self.selected_once(1)
+        # Once the keyboard is in the tree, its bridge tells every change from then on; the
+        # first highlight may come before.
+        self.assertEqual(self.with_state("selected", 1), ["Copy Text"])
+        # The window gives the focus to its first control when it is shown, and then keeps it.
+        focused = self.with_state("focused", 1)
+        focus = d.run(["xdotool", "getwindowfocus"]).stdout
+
         for then in ("Clear String", r"`  ¬"):
             switch.press("F11")
             self.trace.next("scan-highlight \"%s\".*" % re.escape(then))
-        self.assertEqual(len(self.selected_once(14)), 14, "the row of digits")
+        digits = self.with_state("selected", 14)
+        self.assertIn("`  ¬", digits)
+        told = changes.told(d.vk.pid, "selected",
+                            {("Copy Text", 0), ("Clear String", 1), ("Clear String", 0)}
+                            | {(name, 1) for name in digits})
+        self.assertLess(told.index(("Clear String", 1)), told.index(("Clear String", 0)))
+
         switch.press()
         self.trace.next(highlight_of("`  ¬"))
-        self.assertEqual(len(self.selected_once(1)), 1)
+        self.assertEqual(self.with_state("selected", 1), ["`  ¬"])
+        changes.told(d.vk.pid, "selected", {(name, 0) for name in digits if name != "`  ¬"})
+
+        self.assertEqual(self.with_state("focused"), focused, "scanning moved the focus")
+        self.assertEqual(d.run(["xdotool", "getwindowfocus"]).stdout, focus)
+        told_focus = {(c["name"], c["value"]) for c in changes.read
+                      if (c["pid"], c["type"]) == (d.vk.pid, "object:state-changed:focused")}
+        self.assertLessEqual(told_focus, {(focused[0], 1)}, "scanning moved the focus")
+        d.vk.send_signal(signal.SIGTERM)
+        self.assertEqual(self.ended(), 0, d.vk_errors())
+
+    def test_a_list_entry_highlighted_is_told_selected(self):
+        d = self.desktop
+        with open(d.layout_path("OTHER.KMF"), "wb") as f:
+            f.write(original_layout())
+        changes = d.listen_for_state_changes(*HEARD)
+        self.start(["--step-switch=F11"])
+        d.find_window("Select Keyboard to Open..")
+        switch = Switch(d)
+        self.trace.next(highlight_of("Key map files"))
+        self.assertEqual(self.with_state("selected", 1), ["Key map files"])
+        switch.press()
+        self.trace.next(highlight_of("DEFAULT.KMF"))
+        switch.press("F11")
+        self.trace.next(highlight_of("OTHER.KMF"))
+        told = changes.told(d.vk.pid, "selected", {("Key map files", 0), ("DEFAULT.KMF", 1),
+                                                   ("DEFAULT.KMF", 0), ("OTHER.KMF", 1)})
+        self.assertLess(told.index(("DEFAULT.KMF", 1)), told.index(("DEFAULT.KMF", 0)))
+        self.assertEqual(self.with_state("selected", 1), ["OTHER.KMF"])
         d.vk.send_signal(signal.SIGTERM)
         self.assertEqual(self.ended(), 0, d.vk_errors())
 

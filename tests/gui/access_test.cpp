@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ namespace {
 using namespace win;
 namespace access = win::qt::access;
 
-constexpr int dialog_id = 60, keyboard_id = 61;
+constexpr int dialog_id = 60, keyboard_id = 61, empty_keyboard_id = 62;
 constexpr int left_id = 10, right_id = 11, radio_id = 36, label_id = 12, edit_id = 101,
               list_id = 102, off_id = 13, arrow_id = 30;
 
@@ -51,11 +52,15 @@ constexpr dialog_item_template items[] = {
 constexpr dialog_item_template keyboard_items[] = {
     {"BUTTON", "Left", left_id, push, 4, 4, 60, 20},
 };
+constexpr std::span<const dialog_item_template> no_items;
 constexpr DWORD framed = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr dialog_template dialogs[] = {
     {dialog_id, "BorDlg_Gray", "Dialog", framed, "MS Sans Serif", 8, 20, 30, 140, 120, items},
     {keyboard_id, "BorDlg_Gray", "Keyboard", framed | WS_THICKFRAME, "MS Sans Serif", 8, 20, 30,
      140, 80, keyboard_items},
+    // The keyboard window as the program makes it: its keys are made after it shows.
+    {empty_keyboard_id, "BorDlg_Gray", "Keyboard", framed | WS_THICKFRAME, "MS Sans Serif", 8, 20,
+     30, 140, 80, no_items},
 };
 
 constexpr int patience_ms = 30000;
@@ -416,6 +421,22 @@ TEST_F(Access, ScanningGoesThreeTimesRoundThenStopsAndTheSwitchOnlyRestartsIt) {
         events_until([&] { return highlighted(window()) != std::vector<QString>{"Left"}; }));
     EXPECT_GE(clock.elapsed(), 450);
     EXPECT_TRUE(pressed.empty());
+}
+
+TEST_F(Access, AWindowFilledAfterItShowsIsScannedFromItsFirstKey) {
+    screen.use_access({.scan = 3000}, {empty_keyboard_id, {arrow_id}});
+    dialog = CreateDialog(RegisterModule(module), empty_keyboard_id, HWND{}, record_proc);
+    ShowWindow(dialog, SW_SHOW);
+    CreateWindow("BUTTON", "Left", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 4, 4, 60, 20, dialog,
+                 left_id, HINSTANCE{});
+    // Every highlight from the start on, until the key's is shown.
+    std::vector<std::vector<QString>> seen;
+    ASSERT_TRUE(events_until([&] {
+        const std::vector<QString> now = highlighted(window());
+        if (!now.empty() && (seen.empty() || seen.back() != now)) seen.push_back(now);
+        return !seen.empty() && seen.back() == std::vector<QString>{"Left"};
+    }));
+    EXPECT_EQ(seen, (std::vector<std::vector<QString>>{{"Left"}})) << "nothing before the key";
 }
 
 TEST_F(Access, TheSwitchPressesTheHighlightedItemNotTheOneUnderThePointer) {

@@ -12,12 +12,14 @@ A role not in ROLES is given as "other: " and the library's name. States, too, a
 their values.
 
     atspi_tree.py PID
-    atspi_tree.py --events
+    atspi_tree.py --events [EVENT...]
 
-With --events it prints "ready" once it listens, then one JSON line {"pid", "type", "name",
-"value"} for each change of state of any program's object ("type" as AT-SPI names the event,
-"object:state-changed:checked"; "value" 1 for a state entered, 0 for one left), until stopped.
-A program started after "ready" is told from its start that someone listens.
+With --events it registers for each EVENT as a screen reader does ("object:state-changed:selected";
+"object:state-changed", every change of state, when none is given) and prints "ready" once it
+listens, then one JSON line {"pid", "type", "name", "value"} for each such change of any
+program's object ("type" as AT-SPI names the event, "object:state-changed:checked"; "value" 1
+for a state entered, 0 for one left), until stopped. A program started after "ready" is told
+from its start that someone listens.
 
 Needs the session bus of the program's desktop in DBUS_SESSION_BUS_ADDRESS and Debian's
 gir1.2-atspi-2.0 with python3-gi, which serve the system's own interpreter.
@@ -51,6 +53,7 @@ ROLES = {
 STATES = {
     Atspi.StateType.CHECKABLE: "checkable",
     Atspi.StateType.CHECKED: "checked",
+    Atspi.StateType.FOCUSED: "focused",
     Atspi.StateType.PRESSED: "pressed",
     Atspi.StateType.SELECTED: "selected",
     Atspi.StateType.SHOWING: "showing",
@@ -80,7 +83,7 @@ def walk(node, depth, out):
             walk(child, depth + 1, out)
 
 
-def listen():
+def listen(events):
     def changed(event):
         source = event.source
         # The name as it is now: the library keeps the one it read first, and hears of no
@@ -90,14 +93,15 @@ def listen():
                           "name": source.get_name() or "", "value": event.detail1}), flush=True)
 
     listener = Atspi.EventListener.new(changed)
-    listener.register("object:state-changed")
+    for name in events or ["object:state-changed"]:
+        listener.register(name)
     print("ready", flush=True)
     Atspi.event_main()
 
 
 def main():
     if sys.argv[1] == "--events":
-        return listen()
+        return listen(sys.argv[2:])
     pid = int(sys.argv[1])
     desktop = Atspi.get_desktop(0)
     out = []

@@ -6,12 +6,14 @@ stopped again when the desktop is left, also when a test fails.
 
 import json
 import os
+import queue
 import re
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 
@@ -33,6 +35,21 @@ def parse_kmf(data):
     return sections
 
 
+# The user a compositor runs as when the tests run as root (sway refuses root).
+UNPRIVILEGED = 65534
+
+
+def make_compositor_folder(path):
+    """Makes the folder that a compositor (and nothing else) has as its runtime folder and
+    home; returns the words that start a command as the compositor's user."""
+    os.makedirs(path, mode=0o700)
+    if os.geteuid() != 0:
+        return []
+    os.chown(path, UNPRIVILEGED, UNPRIVILEGED)
+    return ["setpriv", "--reuid=%d" % UNPRIVILEGED, "--regid=%d" % UNPRIVILEGED,
+            "--clear-groups"]
+
+
 def wait_for(what, check, timeout=30.0, step=0.02):
     """Returns check()'s first true result, polling; raises after `timeout` seconds. The time
     only bounds a failure, so it is generous for a machine busy with tests side by side."""
@@ -47,20 +64,55 @@ def wait_for(what, check, timeout=30.0, step=0.02):
 
 
 ACCESSIBILITY_BUS_SERVICE = "/usr/share/dbus-1/services/org.a11y.Bus.service"
-# A session bus as Debian's session.conf makes it, but with the services of `services` alone.
+# A session bus as Debian's session.conf makes it, but with the services of `services` alone,
+# and open to every user's programs (a compositor may run as another user than its clients).
 SESSION_BUS_CONFIG = """<busconfig>
   <type>session</type>
   <keep_umask/>
-  <listen>unix:tmpdir=%(folder)s</listen>
+  <listen>%(listen)s</listen>
   <auth>EXTERNAL</auth>
   <servicedir>%(services)s</servicedir>
   <policy context="default">
+    <allow user="*"/>
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
   </policy>
 </busconfig>
 """
+
+class StateChanges:
+    """The changes of state of every program's accessible objects, as atspi_tree.py --events
+    tells them, read in the order told."""
+
+    def __init__(self, listener):
+        self._lines = queue.Queue()
+        threading.Thread(target=lambda: [self._lines.put(line) for line in listener.stdout],
+                         daemon=True).start()
+        self.read = []   # each change read so far, a dict as atspi_tree.py prints it
+        try:
+            ready = self._lines.get(timeout=60).strip()
+        except queue.Empty:
+            ready = None
+        if ready != "ready":
+            raise AssertionError("the listener did not start")
+
+    def told(self, pid, kind, expected, timeout=30.0):
+        """Waits until the program `pid` has told each change of state `kind` ("checked") in
+        `expected`, a set of (object's name, 1 or 0), reading past every other change; returns
+        that program's changes of that kind read on the way, (name, value) in order."""
+        seen = []
+        end = time.monotonic() + timeout
+        while not expected <= set(seen):
+            try:
+                change = json.loads(self._lines.get(timeout=max(0, end - time.monotonic())))
+            except queue.Empty:
+                raise AssertionError("told %s, not all of %s" % (seen, expected))
+            self.read.append(change)
+            if (change["pid"], change["type"]) == (pid, "object:state-changed:" + kind):
+                seen.append((change["name"], change["value"]))
+        return seen
+
 
 class Desktop:
     """One X server (and what else was asked for) with the keyboard's tools at hand."""
@@ -235,7 +287,8 @@ class Desktop:
         shutil.copy(ACCESSIBILITY_BUS_SERVICE, services)
         config = os.path.join(self.root, "session-bus.conf")
         with open(config, "w") as f:
-            f.write(SESSION_BUS_CONFIG % {"folder": self.root, "services": services})
+            f.write(SESSION_BUS_CONFIG % {"listen": "unix:tmpdir=" + self.root,
+                                          "services": services})
         read_end, write_end = os.pipe()
         self.spawn(["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile",
                     "--print-address=%d" % write_end], pass_fds=(write_end,))
@@ -442,6 +495,13 @@ class Desktop:
         if result.returncode != 0:
             raise AssertionError("atspi_tree.py failed: " + result.stderr)
         return json.loads(result.stdout)
+
+    def listen_for_state_changes(self, *events):
+        """Starts listening through AT-SPI, as a screen reader does, to every program's changes
+        of state of the kinds `events` names ("object:state-changed:selected"; every kind when
+        none is given); returns a StateChanges. Needs a desktop made with screen_reader=True."""
+        return StateChanges(self.spawn([SYSTEM_PYTHON, ATSPI_TREE, "--events", *events],
+                                       stdout=subprocess.PIPE, text=True))
 
     def vk_errors(self):
         self.vk_stderr.seek(0)

@@ -23,7 +23,7 @@ import threading
 import time
 import unittest
 
-from desktop import ATSPI_TREE, SYSTEM_PYTHON, Desktop, parse_kmf, wait_for
+from desktop import SYSTEM_PYTHON, Desktop, parse_kmf, wait_for
 
 PROGRAM, HELPER, RESOURCES = sys.argv[1:4]
 
@@ -288,37 +288,9 @@ class AccessibleRun(KeyboardRun):
 class ScreenReader(AccessibleRun):
     """What a screen reader finds."""
 
-    def listen_for_state_changes(self):
-        """Starts listening to every program's changes of state; returns a queue of them, one
-        dict each, as atspi_tree.py --events prints them."""
-        listener = self.desktop.spawn([SYSTEM_PYTHON, ATSPI_TREE, "--events"],
-                                      stdout=subprocess.PIPE, text=True)
-        changes = queue.Queue()
-        threading.Thread(target=lambda: [changes.put(line) for line in listener.stdout],
-                         daemon=True).start()
-        try:
-            self.assertEqual(changes.get(timeout=60).strip(), "ready")
-        except queue.Empty:
-            raise AssertionError("the listener did not start")
-        return changes
-
-    def told(self, changes, kind, expected):
-        """Waits until the keyboard has told each change of state `kind` ("checked") in
-        `expected`, a set of (object's name, 1 or 0), passing over every other change."""
-        seen = []
-        end = time.monotonic() + 30
-        while not expected <= set(seen):
-            try:
-                change = json.loads(changes.get(timeout=max(0, end - time.monotonic())))
-            except queue.Empty:
-                raise AssertionError("told %s, not all of %s" % (seen, expected))
-            if (change["pid"], change["type"]) == (self.desktop.vk.pid,
-                                                   "object:state-changed:" + kind):
-                seen.append((change["name"], change["value"]))
-
     def test_latched_keys_are_held_the_shift_keys_named_apart_and_the_boxes_picture_named(self):
         d = self.desktop
-        changes = self.listen_for_state_changes()
+        changes = d.listen_for_state_changes()
         d.start_keyboard(args=["DEFAULT.KMF"])
         window = d.find_keyboard()
 
@@ -348,7 +320,7 @@ class ScreenReader(AccessibleRun):
             with self.subTest(step=step, click=section):
                 self.type_keys(window, section)
                 tree = self.tree_with("%s held" % sorted(holds), lambda t: held(t) == holds)
-                self.told(changes, "checked", changed)
+                changes.told(d.vk.pid, "checked", changed)
         self.assertIn("Caps Lock", keys(tree), "a caption's blanks are no part of its name")
 
         # A box without a picture holds no empty label in its place.
@@ -592,7 +564,7 @@ class TypeIntoFocus(KeyboardRun):
 
     def start_holder(self):
         """Starts the focus holder; returns its window id and a queue of what it prints:
-        ("press" or "release", keysym, key code), or ("focus-lost",)."""
+        ("press" or "release", keysym, key code, time), or ("focus-lost",)."""
         holder = self.desktop.spawn([HELPER, "hold-focus"], stdout=subprocess.PIPE, text=True)
         lines = queue.Queue()
         threading.Thread(target=lambda: [lines.put(tuple(line.split())) for line in holder.stdout],

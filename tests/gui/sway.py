@@ -12,11 +12,9 @@ import socket
 import subprocess
 import tempfile
 import threading
+import time
 
-from desktop import Desktop, wait_for
-
-# sway refuses to run as root: it runs as this user then.
-UNPRIVILEGED = 65534
+from desktop import Desktop, make_compositor_folder, wait_for
 
 
 class CannotStart(Exception):
@@ -32,13 +30,8 @@ class Sway:
         os.chmod(self.root, 0o711)
         self.own = os.path.join(self.root, "sway")  # sway's runtime folder and files
         self.runtime = os.path.join(self.root, "runtime")  # everyone else's
-        os.makedirs(self.own, mode=0o700)
+        as_user = make_compositor_folder(self.own)
         os.makedirs(self.runtime, mode=0o700)
-        as_user = []
-        if os.geteuid() == 0:
-            os.chown(self.own, UNPRIVILEGED, UNPRIVILEGED)
-            as_user = ["setpriv", "--reuid=%d" % UNPRIVILEGED, "--regid=%d" % UNPRIVILEGED,
-                       "--clear-groups"]
         config = os.path.join(self.own, "config")
         with open(config, "w") as f:
             f.write("xwayland enable\nfor_window [shell=\"xwayland\"] floating enable\n")
@@ -189,12 +182,16 @@ class Sway:
         if pointer.stdout.readline().strip() != "ready":
             raise AssertionError("the seat was given no pointer")
 
-    def start_wev(self):
+    def start_wev(self, debug_log=None):
         """Starts wev, a Wayland program that prints the keys it receives; returns a queue of
-        them: ("pressed" or "released", keysym name)."""
+        them: ("pressed" or "released", keysym name, the monotonic clock's seconds when its line
+        was read). With `debug_log`, a file, wev writes there each Wayland message it receives
+        and sends, with the time (WAYLAND_DEBUG)."""
         # wev writes a key event as two lines: the key's state, then its keysym.
+        debug = dict(env=dict(self.env, WAYLAND_DEBUG="client"), stderr=debug_log) \
+            if debug_log else {}
         wev = self.spawn(["stdbuf", "-oL", "wev", "-f", "wl_keyboard:key"],
-                         stdout=subprocess.PIPE, text=True)
+                         stdout=subprocess.PIPE, text=True, **debug)
         keys = queue.Queue()
 
         def read():
@@ -205,7 +202,7 @@ class Sway:
                     state = found.group(1)
                 found = re.search(r"^\s+sym: (\S+)", line)
                 if found and state:
-                    keys.put((state, found.group(1)))
+                    keys.put((state, found.group(1), time.monotonic()))
                     state = None
         threading.Thread(target=read, daemon=True).start()
         return keys

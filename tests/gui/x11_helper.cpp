@@ -15,8 +15,9 @@
 //   x11_helper hold-focus       maps a window of its own and gives it the input focus, prints
 //                               its id, then for each press and release of a key other than a
 //                               modifier "press" or "release", the keysym it types (as Xlib
-//                               names it, Shift and the locks applied) and the key code, and
-//                               "focus-lost" should the focus leave it;
+//                               names it, Shift and the locks applied), the key code and the
+//                               time it came (the monotonic clock's milliseconds, to the
+//                               microsecond), and "focus-lost" should the focus leave it;
 //   x11_helper record           prints, one a line, each key and button as the server got it and
 //                               the client it went to (with the place in its window), each key grab
 //                               and focus change a client asked for and each client message sent,
@@ -49,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <thread>
@@ -272,6 +274,8 @@ int hold_focus(Display* display) {
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
+        timespec came{};
+        clock_gettime(CLOCK_MONOTONIC, &came);
         if (event.type == MappingNotify) {
             XRefreshKeyboardMapping(&event.xmapping);
         } else if (event.type == KeyPress || event.type == KeyRelease) {
@@ -280,8 +284,10 @@ int hold_focus(Display* display) {
             XLookupString(&event.xkey, text, sizeof text, &typed, nullptr);
             if (IsModifierKey(typed)) continue;
             const char* name = XKeysymToString(typed);
-            std::printf("%s %s %u\n", event.type == KeyPress ? "press" : "release",
-                        name ? name : "NoSymbol", event.xkey.keycode);
+            std::printf("%s %s %u %lld.%03ld\n", event.type == KeyPress ? "press" : "release",
+                        name ? name : "NoSymbol", event.xkey.keycode,
+                        static_cast<long long>(came.tv_sec) * 1000 + came.tv_nsec / 1000000,
+                        came.tv_nsec / 1000 % 1000);
             std::fflush(stdout);
         } else if (event.type == FocusOut && event.xfocus.detail != NotifyInferior) {
             std::puts("focus-lost");

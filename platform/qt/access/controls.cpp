@@ -5,10 +5,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-
+#include "platform/qt/trace.hpp"
 #include "platform/qt/widgets.hpp"
 
 namespace win::qt::access {
@@ -70,17 +67,8 @@ bool from_user(const QEvent* event) {
     return event->spontaneous();
 }
 
-long long monotonic_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 void trace(std::string_view what) {
-    if (!std::getenv("VK_ACCESS_TRACE")) return;
-    std::fprintf(stderr, "access %lld %.*s\n", monotonic_ms(), static_cast<int>(what.size()),
-                 what.data());
-    std::fflush(stderr);
+    win::qt::trace("access", what);
 }
 
 } // namespace win::qt::access

@@ -38,11 +38,7 @@ void press(const item& it, QPoint local = {});
 // Returns whether a mouse event came from the user rather than from press().
 bool from_user(const QEvent* event);
 
-// Returns the milliseconds of the system's monotonic clock, as the tests read it.
-long long monotonic_ms();
-
-// Writes one line about what the access methods do to standard error when VK_ACCESS_TRACE is
-// set in the environment: "access MS WHAT", MS of the monotonic clock.
+// Traces what the access methods do, as "access MS WHAT" (see trace.hpp).
 void trace(std::string_view what);
 
 } // namespace win::qt::access

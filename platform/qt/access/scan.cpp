@@ -131,6 +131,8 @@ scanner::scanner(const settings& chosen, program_shape shape, factor_of factor,
     connect(&step_timer_, &QTimer::timeout, this, &scanner::advance);
     refresh_timer_.setSingleShot(true);
     connect(&refresh_timer_, &QTimer::timeout, this, &scanner::refresh);
+    restart_timer_.setSingleShot(true);
+    connect(&restart_timer_, &QTimer::timeout, this, &scanner::restart);
     qApp->installEventFilter(this);
 }
 
@@ -165,7 +167,9 @@ bool scanner::eventFilter(QObject* watched, QEvent* event) {
             std::erase(windows_, widget);
             std::erase(windows_, nullptr);
             if (event->type() == QEvent::Show) windows_.push_back(widget);
-            restart();
+            // A window is filled after it shows: scanning it starts once its controls are
+            // there, so the band's "Close" is not highlighted (and told) first for a moment.
+            restart_timer_.start(0);
         } else if (!stopped_ && !widget->isWindow() && widget->window() == window()) {
             // Controls come and go (a window is filled after it shows, the edit controls are
             // shown and hidden): what is highlighted is looked at again once they are done.

@@ -88,6 +88,7 @@ class scanner final : public QObject {
     std::uint32_t last_press_ = 0;
     QTimer step_timer_;
     QTimer refresh_timer_;
+    QTimer restart_timer_;
     std::vector<QPointer<scan_frame>> frames_;
     std::vector<item> highlighted_; // as assistive technology was told
 };
