@@ -2,7 +2,7 @@
 """How exactly dwell and switch scanning keep their times, and what they cost while idle (a
 measurement, not a test; nothing runs it on its own):
 
-    bench/gui/access_bench.py BUILD [RUNS]
+    bench/gui/access_bench.py BUILD [RUNS] [--instructions]
 
 BUILD is a build folder with app/vk and tests/gui/x11_helper. Under Xvfb without a window
 manager, on an idle machine:
@@ -17,12 +17,16 @@ manager, on an idle machine:
   moving onto it from outside first, as the dwell's does, and with the pointer already on it;
 - processor use over 10 s with the pointer resting outside every control, with dwell paused
   and the pointer on a key, and once scanning has stopped.
-Processor time is read as gui_bench.py reads it (every thread of the process).
+Processor time is read as gui_bench.py reads it (every thread of the process). It varies
+with what else the machine runs; with --instructions the benchmark counts instead, under
+callgrind (valgrind), the instructions of each of the three presses, which vary far less.
 """
 
+import glob
 import os
 import re
 import statistics
+import subprocess
 import sys
 import time
 
@@ -64,9 +68,9 @@ def percentile(values, share):
     return ordered[min(len(ordered) - 1, int(round(share * (len(ordered) - 1))))]
 
 
-def keyboard(d, args):
+def keyboard(d, args, timeout=30.0):
     d.start_keyboard(env=TRACE, args=args + ["DEFAULT.KMF"])
-    window = d.find_keyboard()
+    window = d.find_keyboard(timeout=timeout)
     with open(d.layout_path(), "rb") as f:
         layout = parse_kmf(f.read())
     x, y = d.client_origin(window)
@@ -121,48 +125,94 @@ def scan_errors(build, step):
         return errors
 
 
+def dwell_press(d, pointer, key):
+    seen = len(trace_lines(d))
+    move(pointer, *key)
+    wait_line(d, 'dwell-press ".*" .*', seen)
+
+
+def click_moving(d, pointer, key):
+    # A hand comes to rest on the key before it presses, as the dwell's pointer does.
+    move(pointer, *key)
+    time.sleep(0.1)
+    pointer.click(*key)
+
+
+def click_resting(d, pointer, key):
+    pointer.click(*key)
+
+
+# What is measured: a dwell press and a click moving onto the key from outside first, as the
+# dwell's pointer does, and a click with the pointer already on it. The pointer leaves the key
+# before the first two, uncounted.
+PRESSES = (("--dwell=600", dwell_press, True), ("", click_moving, True), ("", click_resting, False))
+
+
+def press_figures(build, runs, figure, under=None, timeout=30.0):
+    """Median of `figure(d, act)` over `runs` presses of each of PRESSES on one key, after one
+    press of each left out; `under(d)` gives the command the program runs under, if any."""
+    found = []
+    for option in dict.fromkeys(option for option, _, _ in PRESSES):
+        chosen = [(act, leaves) for wanted, act, leaves in PRESSES if wanted == option]
+        with Desktop(build + "/app/vk", build + "/tests/gui/x11_helper", RESOURCES) as d:
+            args = [option] if option else []
+            if under:
+                command = under(d)
+                d.program, args = command[0], command[1:] + [build + "/app/vk"] + args
+            _, outside, centre = keyboard(d, args, timeout)
+            pointer = Pointer(d.env["DISPLAY"])
+            figures = {act: [] for act, _ in chosen}
+            for run in range(runs + 1):
+                for act, leaves in chosen:
+                    if leaves:
+                        move(pointer, *outside)
+                    value = figure(d, lambda: act(d, pointer, centre("[d]")))
+                    if run:
+                        figures[act].append(value)
+            pointer.close()
+            d.vk.terminate()
+            d.vk.wait(60)
+        found += [statistics.median(figures[act]) for act, _ in chosen]
+    return found
+
+
+def processor_ms(d, act):
+    time.sleep(0.3)
+    before = cpu_ms(d.vk.pid)
+    act()
+    time.sleep(0.3)
+    return cpu_ms(d.vk.pid) - before
+
+
 def press_costs(build, runs):
-    """Processor ms of one dwell press, of one click with the pointer moving onto the key from
-    outside first (as the dwell's does) and of one click with the pointer already on the key,
-    medians."""
-    def measure(d, act):
-        time.sleep(0.3)
-        before = cpu_ms(d.vk.pid)
+    """Processor ms of each of PRESSES, medians."""
+    return press_figures(build, runs, processor_ms)
+
+
+def press_instructions(build, runs):
+    """Instructions the program runs (callgrind) for each of PRESSES, medians: unlike
+    processor time, much the same from run to run on a busy machine."""
+    def counted(d, act):
+        time.sleep(1)
+        subprocess.run(["callgrind_control", "--zero", str(d.vk.pid)], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         act()
-        time.sleep(0.3)
-        return cpu_ms(d.vk.pid) - before
+        time.sleep(1)
+        dumps = set(glob.glob(d.root + "/callgrind.*"))
+        subprocess.run(["callgrind_control", "--dump", str(d.vk.pid)], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        dump = wait_for("the count", lambda: sorted(set(glob.glob(d.root + "/callgrind.*")) -
+                                                     dumps), timeout=60)[0]
 
-    with Desktop(build + "/app/vk", build + "/tests/gui/x11_helper", RESOURCES) as d:
-        _, outside, centre = keyboard(d, ["--dwell=600"])
-        pointer = Pointer(d.env["DISPLAY"])
-        dwelled = []
+        def totals():
+            with open(dump) as f:
+                return next((int(line.split()[1]) for line in f if line.startswith("totals:")),
+                            None)
+        return wait_for("the count's totals", totals, timeout=60)
 
-        def dwell():
-            seen = len(trace_lines(d))
-            move(pointer, *centre("[d]"))
-            wait_line(d, 'dwell-press ".*" .*', seen)
-        for run in range(runs):
-            move(pointer, *outside)
-            dwelled.append(measure(d, dwell))
-        pointer.close()
-        d.vk.terminate()
-    with Desktop(build + "/app/vk", build + "/tests/gui/x11_helper", RESOURCES) as d:
-        _, outside, centre = keyboard(d, [])
-        pointer = Pointer(d.env["DISPLAY"])
-        moved, resting = [], []
-
-        def move_and_click():
-            # A hand comes to rest on the key before it presses, as the dwell's pointer does.
-            move(pointer, *centre("[d]"))
-            time.sleep(0.1)
-            pointer.click(*centre("[d]"))
-        for run in range(runs):
-            move(pointer, *outside)
-            moved.append(measure(d, move_and_click))
-            resting.append(measure(d, lambda: pointer.click(*centre("[d]"))))
-        pointer.close()
-        d.vk.terminate()
-    return statistics.median(dwelled), statistics.median(moved), statistics.median(resting)
+    def callgrind(d):
+        return ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + d.root + "/callgrind"]
+    return press_figures(build, runs, counted, under=callgrind, timeout=180)
 
 
 def idle_cpu(build):
@@ -202,7 +252,11 @@ def idle_cpu(build):
 
 def main():
     build = os.path.abspath(sys.argv[1])
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 20
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 and sys.argv[2].isdigit() else 20
+    if "--instructions" in sys.argv:
+        print("instructions: one dwell press %d, one click %d moving onto the key, %d already "
+              "on it (medians)" % tuple(press_instructions(build, runs)))
+        return
     for dwell in (600, 1500):
         errors = dwell_errors(build, dwell, runs)
         print("dwell %4d ms: press error median %.1f ms, 95th percentile %.1f ms (%d presses)"
@@ -212,9 +266,8 @@ def main():
         print("scan %4d ms: step error median %.1f ms, 95th percentile %.1f ms, most %.1f ms"
               " (%d steps)" % (step, statistics.median(errors), percentile(errors, 0.95),
                                max(errors), len(errors)))
-    dwelled, moved, resting = press_costs(build, runs)
     print("processor time: one dwell press %.2f ms, one click %.2f ms moving onto the key, "
-          "%.2f ms already on it (medians)" % (dwelled, moved, resting))
+          "%.2f ms already on it (medians)" % tuple(press_costs(build, runs)))
     for state, used in idle_cpu(build).items():
         print("idle over 10 s, %s: %.1f ms of processor time" % (state, used))
 

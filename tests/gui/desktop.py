@@ -377,14 +377,14 @@ class Desktop:
             return tuple(map(int, area[:4]))
         return (0, 0) + tuple(map(int, self.screen.split("x")))
 
-    def find_keyboard(self, layout="DEFAULT.KMF"):
+    def find_keyboard(self, layout="DEFAULT.KMF", timeout=30.0):
         """Returns the keyboard window showing `layout` of the layouts folder once its frame
         stands where the layout places it."""
         def place():
             with open(self.layout_path(layout), "rb") as f:
                 main = parse_kmf(f.read())["[main]"]
             return int(main["x"]), int(main["y"])
-        return self.find_window("Quillomar Virtual Keyboard", prefix=True, place=place)
+        return self.find_window("Quillomar Virtual Keyboard", timeout, prefix=True, place=place)
 
     def window_titles(self):
         found = self.run(["xdotool", "search", "--name", "."]).stdout.split()
