@@ -13,7 +13,8 @@ manager, on an idle machine:
   RUNS presses (20 unless told) at 600 ms and at 1500 ms, median and 95th percentile;
 - scanning step error: how far each highlight of timed scanning at 300 ms and 1000 ms comes
   from its time (one and a half steps for the first), over three rounds of the rows;
-- processor time of one dwell press and of one click, each on its own key;
+- processor time of one dwell press, and of one click on the same key both with the pointer
+  moving onto it from outside first, as the dwell's does, and with the pointer already on it;
 - processor use over 10 s with the pointer resting outside every control, with dwell paused
   and the pointer on a key, and once scanning has stopped.
 Processor time is read as gui_bench.py reads it (every thread of the process).
@@ -121,34 +122,47 @@ def scan_errors(build, step):
 
 
 def press_costs(build, runs):
-    """Processor ms of one dwell press and of one click, medians."""
+    """Processor ms of one dwell press, of one click with the pointer moving onto the key from
+    outside first (as the dwell's does) and of one click with the pointer already on the key,
+    medians."""
+    def measure(d, act):
+        time.sleep(0.3)
+        before = cpu_ms(d.vk.pid)
+        act()
+        time.sleep(0.3)
+        return cpu_ms(d.vk.pid) - before
+
     with Desktop(build + "/app/vk", build + "/tests/gui/x11_helper", RESOURCES) as d:
         _, outside, centre = keyboard(d, ["--dwell=600"])
         pointer = Pointer(d.env["DISPLAY"])
-        dwelled, clicked = [], []
-        for run in range(runs):
-            move(pointer, *outside)
-            time.sleep(0.3)
+        dwelled = []
+
+        def dwell():
             seen = len(trace_lines(d))
-            before = cpu_ms(d.vk.pid)
             move(pointer, *centre("[d]"))
             wait_line(d, 'dwell-press ".*" .*', seen)
-            time.sleep(0.3)
-            dwelled.append(cpu_ms(d.vk.pid) - before)
+        for run in range(runs):
+            move(pointer, *outside)
+            dwelled.append(measure(d, dwell))
         pointer.close()
         d.vk.terminate()
     with Desktop(build + "/app/vk", build + "/tests/gui/x11_helper", RESOURCES) as d:
         _, outside, centre = keyboard(d, [])
         pointer = Pointer(d.env["DISPLAY"])
-        for run in range(runs):
-            time.sleep(0.3)
-            before = cpu_ms(d.vk.pid)
+        moved, resting = [], []
+
+        def move_and_click():
+            # A hand comes to rest on the key before it presses, as the dwell's pointer does.
+            move(pointer, *centre("[d]"))
+            time.sleep(0.1)
             pointer.click(*centre("[d]"))
-            time.sleep(0.3)
-            clicked.append(cpu_ms(d.vk.pid) - before)
+        for run in range(runs):
+            move(pointer, *outside)
+            moved.append(measure(d, move_and_click))
+            resting.append(measure(d, lambda: pointer.click(*centre("[d]"))))
         pointer.close()
         d.vk.terminate()
-    return statistics.median(dwelled), statistics.median(clicked)
+    return statistics.median(dwelled), statistics.median(moved), statistics.median(resting)
 
 
 def idle_cpu(build):
@@ -198,9 +212,9 @@ def main():
         print("scan %4d ms: step error median %.1f ms, 95th percentile %.1f ms, most %.1f ms"
               " (%d steps)" % (step, statistics.median(errors), percentile(errors, 0.95),
                                max(errors), len(errors)))
-    dwelled, clicked = press_costs(build, runs)
-    print("processor time: one dwell press %.2f ms, one click %.2f ms (medians)"
-          % (dwelled, clicked))
+    dwelled, moved, resting = press_costs(build, runs)
+    print("processor time: one dwell press %.2f ms, one click %.2f ms moving onto the key, "
+          "%.2f ms already on it (medians)" % (dwelled, moved, resting))
     for state, used in idle_cpu(build).items():
         print("idle over 10 s, %s: %.1f ms of processor time" % (state, used))
 

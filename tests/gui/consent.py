@@ -70,10 +70,17 @@ def find_window(title):
     return None
 
 
+def actions(node):
+    action = node.get_action_iface()
+    return Atspi.Action.get_n_actions(action) if action else 0
+
+
 def find_check_box(window, label):
+    """The check box named `label`, or the first below what is named so (GTK 4's switch row
+    is a check box without an action of its own around the switch that has one)."""
     for node in nodes(window):
         if named(node, label):
-            found = [n for n in nodes(node) if checkable(n)]
+            found = [n for n in nodes(node) if checkable(n) and actions(n)]
             if found:
                 return found[0]
     return None

@@ -61,6 +61,7 @@ class TypeIntoRealDesktop(unittest.TestCase):
         self.enterContext(self.desktop)
         try:
             self.start_desktop()
+            self.wait_for_xwayland()
         except CannotStart as error:
             self.skipTest("headless %s cannot start here: %s" % (self.name, error))
         self.layout = parse_kmf(open(os.path.join(RESOURCES, "DEFAULT.KMF"), "rb").read())
@@ -74,6 +75,19 @@ class TypeIntoRealDesktop(unittest.TestCase):
     def consent(self):
         """Answers the desktop's consent dialog, if it shows one."""
 
+    def wait_for_xwayland(self):
+        """Waits until the desktop's XWayland takes X11 programs: some start it only when the
+        first one comes."""
+        try:
+            result = subprocess.run(["xwininfo", "-root"], env=dict(self.desktop.env, **self.x_env),
+                                    capture_output=True, text=True, timeout=60)
+        except subprocess.TimeoutExpired:
+            result = None
+        if not result or result.returncode != 0:
+            raise CannotStart("its XWayland takes no X11 programs (%s; %s)" % (
+                result.stderr.strip() if result else "no answer in 60 s",
+                self.desktop.last_words()))
+
     # ---- The run -----------------------------------------------------------------------------
 
     def start_keyboard(self):
@@ -86,7 +100,9 @@ class TypeIntoRealDesktop(unittest.TestCase):
                    XDG_CONFIG_HOME=os.path.join(self.desktop.root, "config"),
                    XDG_STATE_HOME=os.path.join(self.desktop.root, "state"))
         if "LSAN_OPTIONS" in env:
-            env["LSAN_OPTIONS"] += ":print_suppressions=0"
+            # On XWayland Qt loads Mesa's GL driver, built without frame pointers: the fast
+            # unwinder stops in it, short of the libraries that the suppressions name.
+            env["LSAN_OPTIONS"] += ":print_suppressions=0:fast_unwind_on_malloc=0"
         self.vk = self.desktop.spawn([PROGRAM, "--type", "DEFAULT.KMF"], cwd=folder,
                                      stderr=self.stderr, env=env)
         wait_for("the line naming the route (the keyboard said %r)" % self.errors(),
@@ -96,18 +112,21 @@ class TypeIntoRealDesktop(unittest.TestCase):
         self.stderr.seek(0)
         return self.stderr.read()
 
-    def x(self, *args):
+    def x(self, *args, check=True):
+        """Runs an X11 tool on the desktop's XWayland; returns what it printed."""
         result = subprocess.run(args, env=dict(self.desktop.env, **self.x_env),
                                 capture_output=True, text=True, timeout=60)
-        if result.returncode != 0:
+        if check and result.returncode != 0:
             raise AssertionError("%s: %s" % (" ".join(args), result.stderr))
         return result.stdout
 
     def keyboard_origin(self):
         """Returns the screen place of the keyboard window's client area on XWayland."""
+        # By its process too: mutter 48 draws the frames in a program of its own, whose frame
+        # windows bear the title of the window they frame.
         window = wait_for("the keyboard's window", lambda: self.x(
-            "xdotool", "search", "--onlyvisible", "--name", "^Quillomar Virtual Keyboard"
-        ).split()[:1] or None, step=0.1)[0]
+            "xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.vk.pid),
+            "--name", "^Quillomar Virtual Keyboard", check=False).split()[:1], step=0.1)[0]
         info = self.x("xwininfo", "-id", window)
         place = dict(re.findall(r"Absolute upper-left ([XY]):\s+(-?\d+)", info))
         return int(place["X"]), int(place["Y"])
@@ -117,6 +136,14 @@ class TypeIntoRealDesktop(unittest.TestCase):
         key = self.layout[section]
         self.x("xdotool", "mousemove", str(x + int(key["x"]) + int(key["w"]) // 2),
                str(y + int(key["y"]) + int(key["h"]) // 2), "click", "1")
+
+    def wait_telling(self, what, check, **kwargs):
+        """wait_for, failing with what the keyboard and the compositor said last."""
+        try:
+            wait_for(what, check, **kwargs)
+        except AssertionError as error:
+            raise AssertionError("%s (the keyboard said %r; %s said %r)" % (
+                error, self.errors(), self.desktop.compositor_name, self.desktop.last_words()))
 
     def type_keys(self, *sections):
         for section in sections:
@@ -128,8 +155,7 @@ class TypeIntoRealDesktop(unittest.TestCase):
         def arrived():
             self.click_key("[bckspc]")
             return entry.within("up BackSpace", 1)
-        wait_for("a key to reach the entry (the keyboard said %r; the compositor: %s)" % (
-            self.errors(), self.desktop.last_words()), arrived, timeout=60)
+        self.wait_telling("a key to reach the entry", arrived, timeout=60)
 
     def test_hi_reaches_the_focused_entry_and_the_pound_sign_is_named(self):
         entry = self.desktop.start_entry()
@@ -177,7 +203,7 @@ class TypeIntoGnome(TypeIntoRealDesktop):
             if result.returncode not in (0, 1):
                 raise AssertionError(result.stderr)
             return result.returncode == 0
-        wait_for("the portal's dialog (the keyboard said %r)" % self.errors(), answered, step=0.2)
+        self.wait_telling("the portal's dialog", answered, step=0.2)
 
 
 class TypeIntoPlasma(TypeIntoRealDesktop):

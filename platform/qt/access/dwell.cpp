@@ -13,9 +13,11 @@
 namespace win::qt::access {
 namespace {
 
-// The mark grows in this many steps, never more often than every 40 ms: each step draws the
-// bar again and sends it to the display.
-constexpr int frames_per_dwell = 12;
+// The mark grows in this many steps, never more often than every 40 ms. Each step costs a
+// fixed share of processor time, whatever the size of the bar: waking, drawing the window's
+// changed part and sending it to the display. A quarter of the track a step still shows the
+// dwell growing from its start, and keeps a dwell press about as cheap as a click.
+constexpr int frames_per_dwell = 4;
 constexpr int shortest_frame_ms = 40;
 
 } // namespace
@@ -130,6 +132,8 @@ void dweller::forget() {
 
 void dweller::fire() {
     const item pressed = target_;
+    // The mark goes before the press, so that the control is drawn again once for both.
+    stop();
     if (!can_press(pressed)) {
         forget();
         return;
@@ -139,14 +143,14 @@ void dweller::fire() {
     press(pressed, local_);
     // The repeat time runs from the end of the press, which draws the control pressed and can
     // take a while on a busy machine: the next press never comes sooner than it after this one.
-    if (repeat_ms_ > 0 && target_ == pressed && can_press(pressed))
-        start(repeat_ms_);
-    else
-        stop();
+    if (repeat_ms_ > 0 && target_ == pressed && can_press(pressed)) start(repeat_ms_);
 }
 
 void dweller::fill() {
-    if (bar_) bar_->set_filled(double(since_.elapsed()) / running_ms_);
+    const qint64 ran = since_.elapsed();
+    if (bar_) bar_->set_filled(double(ran) / running_ms_);
+    // A step due with the press would not be seen: the press draws the control anew.
+    if (ran + frame_timer_.interval() >= running_ms_) frame_timer_.stop();
 }
 
 } // namespace win::qt::access
