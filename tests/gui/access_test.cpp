@@ -159,18 +159,41 @@ TEST_F(Access, StrayingBeyondTheToleranceStartsTheDwellOver) {
     EXPECT_GE(pressed[0], 300);
 }
 
-// Counts the paint events `widget` gets.
+// Counts the paint events `widget` gets, and those of them that draw it pressed.
 class paint_counter final : public QObject {
   public:
     explicit paint_counter(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
     int count = 0;
+    int pressed = 0;
 
   protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++count;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        ++count;
+        const auto* button = qobject_cast<const QAbstractButton*>(watched);
+        if (button && button->isDown()) ++pressed;
         return false;
     }
 };
+
+// A dwell's release follows its press at once: the key is drawn released, and without the
+// mark, which is gone by then; never pressed on the way, a drawing that would not show.
+TEST_F(Access, ADwellPressDrawsTheKeyOnceReleasedAndWithoutTheMark) {
+    open({.dwell = 300});
+    auto* left = control<QPushButton>(left_id);
+    const paint_counter key(left);
+    std::size_t marks_at_press = 1;
+    bool clicked = false;
+    QObject::connect(left, &QAbstractButton::clicked, left, [&] {
+        marks_at_press = all_of<access::dwell_bar>(left).size();
+        clicked = true;
+    });
+    point_at(left);
+    ASSERT_TRUE(events_until([&] { return clicked; }));
+    EXPECT_GT(key.count, 0);
+    EXPECT_EQ(key.pressed, 0);
+    EXPECT_EQ(marks_at_press, 0u);
+}
 
 // Each step of the mark draws the mark alone: drawing the key under it again at every step is
 // what made a dwell press cost more than a click.

@@ -59,8 +59,13 @@ void press(const item& it, QPoint local) {
                    Qt::NoModifier);
     // The press may end the window (Close); the release then goes nowhere, as a click's would.
     const QPointer<QWidget> guard(surface);
+    // The release follows at once, so the control is drawn once, released: drawn pressed on
+    // the way, it would show for a moment too short to see.
+    surface->setUpdatesEnabled(false);
     QCoreApplication::sendEvent(surface, &down);
-    if (guard) QCoreApplication::sendEvent(surface, &up);
+    if (!guard) return;
+    surface->setUpdatesEnabled(true);
+    QCoreApplication::sendEvent(surface, &up);
 }
 
 bool from_user(const QEvent* event) {
