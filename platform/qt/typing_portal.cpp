@@ -1,10 +1,12 @@
 // Typing through the desktop portal's remote desktop interface, for Wayland desktops without
 // virtual keyboards (GNOME, KDE Plasma): a session with the keyboard device, started once the
 // desktop has asked the user (its dialog made transient for the keyboard's window), then each
-// key as a keysym. Where the interface is of version 2 or later the consent is kept (the
-// desktop's restore token, in the program's state) so that later starts are not asked again.
-// The desktop types only what its active layout holds; the first character it lacks is named on
-// standard error.
+// key as a keysym. A desktop may place its dialog without regard to that parent (GNOME does, on
+// Wayland): the keyboard steps down from above other windows while the desktop asks, lest a
+// keyboard kept on top hide the question. Where the interface is of version 2 or later the consent
+// is kept (the desktop's restore token, in the program's state) so that later starts are not asked
+// again. The desktop types only what its active layout holds; the first character it lacks is named
+// on standard error.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
@@ -12,6 +14,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QObject>
+#include <QPointer>
 #include <QWindow>
 
 #include <cstdio>
@@ -49,7 +52,7 @@ class portal_route final : public QObject, public typing_route {
     Q_OBJECT
 
   public:
-    portal_route(QDBusConnection bus, QString parent_window, typing_memory memory);
+    portal_route(QDBusConnection bus, QWindow* window, typing_memory memory);
 
     bool send(std::uint32_t keysym, bool up) override;
 
@@ -68,9 +71,12 @@ class portal_route final : public QObject, public typing_route {
     void refuse(const QString& why);
     void notify(int keysym, bool up);
     void send_next_key();
+    void asking(bool now);
 
     QDBusConnection bus_;
+    QPointer<QWindow> window_;
     QString parent_window_;
+    bool stepped_down_ = false; // from above the others, while the desktop asks
     typing_memory memory_;
     step step_ = step::version;
     uint version_ = 0;
@@ -84,8 +90,10 @@ class portal_route final : public QObject, public typing_route {
     bool key_sent_ = false;                 // and not yet handled
 };
 
-portal_route::portal_route(QDBusConnection bus, QString parent_window, typing_memory memory)
-    : bus_(std::move(bus)), parent_window_(std::move(parent_window)), memory_(std::move(memory)) {
+portal_route::portal_route(QDBusConnection bus, QWindow* window, typing_memory memory)
+    : bus_(std::move(bus)), window_(window),
+      parent_window_(window ? QStringLiteral("x11:%1").arg(window->winId(), 0, 16) : QString()),
+      memory_(std::move(memory)) {
     QDBusMessage get = QDBusMessage::createMethodCall(
         portal_service, portal_path, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
@@ -137,6 +145,7 @@ void portal_route::asked(const QDBusMessage& reply) {
 
 void portal_route::answered(uint response, const QVariantMap& results) {
     listen(request_, false);
+    asking(false);
     if (response != 0)
         return refuse(response == 1 ? QStringLiteral("the user did not allow it")
                                     : QStringLiteral("the desktop refused it"));
@@ -154,6 +163,7 @@ void portal_route::answered(uint response, const QVariantMap& results) {
              options);
     } else if (step_ == step::select) {
         step_ = step::start;
+        asking(true);
         call(QStringLiteral("Start"),
              {QVariant::fromValue(QDBusObjectPath(session_)), parent_window_}, {});
     } else if (step_ == step::start) {
@@ -178,7 +188,15 @@ void portal_route::failed(const QDBusError& error) {
 void portal_route::refuse(const QString& why) {
     if (step_ == step::refused) return;
     step_ = step::refused;
+    asking(false);
     say_not_available(why);
+}
+
+void portal_route::asking(bool now) {
+    if (!window_ || now == stepped_down_) return;
+    if (now && !window_->flags().testFlag(Qt::WindowStaysOnTopHint)) return;
+    stepped_down_ = now;
+    window_->setFlag(Qt::WindowStaysOnTopHint, !now);
 }
 
 // The portal may hand each call to a thread of its own: a key's release sent before its press was
@@ -229,9 +247,7 @@ std::unique_ptr<typing_route> portal_typing_route(QWindow* window, const typing_
         why = "no desktop portal runs on the session bus";
         return nullptr;
     }
-    const QString parent =
-        window ? QStringLiteral("x11:%1").arg(window->winId(), 0, 16) : QString();
-    return std::make_unique<portal_route>(bus, parent, memory);
+    return std::make_unique<portal_route>(bus, window, memory);
 }
 
 } // namespace win::qt

@@ -687,7 +687,7 @@ class TypeIntoFocusAsTheServerChanges(TypeIntoFocus):
         self.close_unsaved(window, self.route)
 
 
-class TypeThroughPortal(KeyboardRun):
+class PortalRun(KeyboardRun):
     """--type on a Wayland desktop without virtual keyboards: the keys go to a stand-in for the
     desktop portal on the test's own session bus, which records the calls."""
 
@@ -699,11 +699,14 @@ class TypeThroughPortal(KeyboardRun):
                    "current layout (the keyboard's own text still has it, for Copy Text)\n")
     shift = 0xFFE1
 
-    def start_portal(self, version, answer=0):
-        """Starts the stand-in giving interface `version` and answering Start with `answer`;
-        returns a queue of the calls it gets."""
-        portal = self.desktop.spawn([SYSTEM_PYTHON, PORTAL, str(version), str(answer)],
+    def start_portal(self, version, answer=0, hold=False):
+        """Starts the stand-in giving interface `version` and answering Start with `answer`
+        (with `hold`, once answer_start is called); keeps a queue of the calls it gets."""
+        portal = self.desktop.spawn([SYSTEM_PYTHON, PORTAL, str(version), str(answer)] +
+                                    (["hold"] if hold else []),
+                                    stdin=subprocess.PIPE if hold else None,
                                     stdout=subprocess.PIPE, text=True)
+        self.portal = portal
         if portal.stdout.readline().strip() != "ready":
             raise AssertionError("the stand-in portal did not start")
         self.calls = queue.Queue()
@@ -744,6 +747,12 @@ class TypeThroughPortal(KeyboardRun):
         # Each request's token is the keyboard's to choose.
         return {name: value for name, value in options.items() if name != "handle_token"}
 
+    def answer_start(self):
+        self.portal.stdin.write("answered\n")
+        self.portal.stdin.flush()
+
+
+class TypeThroughPortal(PortalRun):
     def consent_kept_over_two_starts(self, version):
         """Types through a portal of `version` twice; returns each start's SelectDevices
         options."""
@@ -801,6 +810,28 @@ class TypeThroughPortal(KeyboardRun):
         self.close_unsaved(window, errors)
 
 
+class PortalAskingUnderAWindowManager(PortalRun):
+    """A desktop may place its question without regard to the keyboard as its parent (GNOME's
+    does, on Wayland), and the keyboard kept on top would hide it."""
+
+    desktop_options = {"session_bus": True, "window_manager": True}
+
+    def above(self, window):
+        state = self.desktop.run(["xprop", "-id", str(window), "_NET_WM_STATE"]).stdout
+        return "_NET_WM_STATE_ABOVE" in state
+
+    def test_the_keyboard_steps_down_from_above_while_the_desktop_asks(self):
+        self.start_portal(2, hold=True)
+        window = self.start_keyboard()
+        self.start_session(window)
+        wait_for("the keyboard to step down from above while the desktop asks",
+                 lambda: not self.above(window))
+        self.answer_start()
+        self.assertEqual(self.keysyms(2), [(self.shift, 1), (self.shift, 0)])
+        wait_for("the keyboard above the others again", lambda: self.above(window))
+        self.close_unsaved(window, self.route)
+
+
 if __name__ == "__main__":
     scenario = {"typing": Typing, "window-manager": WindowManager,
                 "clipboard-manager": ClipboardManager, "sound": Sound,
@@ -812,7 +843,8 @@ if __name__ == "__main__":
                 "type-into-focus": TypeIntoFocus,
                 "type-into-focus-window-manager": TypeIntoFocusWithWindowManager,
                 "type-into-focus-server-changes": TypeIntoFocusAsTheServerChanges,
-                "type-through-portal": TypeThroughPortal}[sys.argv[4]]
+                "type-through-portal": (TypeThroughPortal, PortalAskingUnderAWindowManager)}[
+                    sys.argv[4]]
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
                                for case in (scenario if isinstance(scenario, tuple) else
                                             (scenario,)))

@@ -119,7 +119,8 @@ class PortalDesktop:
 
     def start_compositor(self, args, env=None):
         """Starts the compositor (as the unprivileged user when the tests run as root, unless the
-        desktop was made otherwise), its messages logged, and waits until it takes clients on its Wayland socket."""
+        desktop was made otherwise), its messages logged, and waits until it takes clients on
+        its Wayland socket."""
         own = dict(self.env, XDG_RUNTIME_DIR=self.own, HOME=self.own, **(env or {}))
         self.compositor_name = os.path.basename(args[0])
         self.compositor = subprocess.Popen([*self.as_compositor, *args], env=own,

@@ -2,10 +2,11 @@
 """A stand-in for the desktop portal's remote desktop interface on the session bus it is
 started on, for the typing tests:
 
-    portal_standin.py VERSION ANSWER
+    portal_standin.py VERSION ANSWER [hold]
 
 VERSION is the interface version it gives; ANSWER is the response code of Start (0 allowed,
-1 refused by the user). Prints "ready" once it owns the portal's name, then one JSON line per
+1 refused by the user); with "hold", Start is answered only once a line comes on standard input,
+as a desktop answers once its user has. Prints "ready" once it owns the portal's name, then one JSON line per
 call: [method, arguments], with the options as a dictionary. Runs until killed.
 """
 
@@ -24,6 +25,7 @@ REQUEST = "org.freedesktop.portal.Request"
 RESTORE_TOKEN = "stand-in-token-1"
 
 VERSION, ANSWER = int(sys.argv[1]), int(sys.argv[2])
+HOLD = sys.argv[3:] == ["hold"]
 
 
 def plain(value):
@@ -46,11 +48,15 @@ def record(method, *arguments):
 class Request(dbus.service.Object):
     """A request object that answers once, after its method call has returned."""
 
-    def __init__(self, bus, sender, token, response, results):
+    def __init__(self, bus, sender, token, response, results, hold=False):
         path = "%s/request/%s/%s" % (PATH, sender[1:].replace(".", "_"), token)
         super().__init__(bus, path)
         self.path = path
-        GLib.idle_add(lambda: self.Response(response, results) and False)
+        answer = lambda *_: self.Response(response, results) and False
+        if hold:
+            GLib.io_add_watch(sys.stdin, GLib.IO_IN, lambda *_: sys.stdin.readline() and answer())
+        else:
+            GLib.idle_add(answer)
 
     @dbus.service.signal(REQUEST, signature="ua{sv}")
     def Response(self, response, results):
@@ -62,9 +68,9 @@ class RemoteDesktop(dbus.service.Object):
         super().__init__(bus, PATH)
         self.bus = bus
 
-    def answer(self, sender, options, response=0, results=None):
+    def answer(self, sender, options, response=0, results=None, hold=False):
         return Request(self.bus, sender, options["handle_token"], response,
-                       dbus.Dictionary(results or {}, signature="sv")).path
+                       dbus.Dictionary(results or {}, signature="sv"), hold).path
 
     @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
     def Get(self, interface, name):
@@ -94,7 +100,7 @@ class RemoteDesktop(dbus.service.Object):
         results = {"devices": dbus.UInt32(1)}
         if VERSION >= 2:
             results["restore_token"] = RESTORE_TOKEN
-        return self.answer(sender, options, ANSWER, results if ANSWER == 0 else {})
+        return self.answer(sender, options, ANSWER, results if ANSWER == 0 else {}, HOLD)
 
     @dbus.service.method(INTERFACE, in_signature="oa{sv}iu")
     def NotifyKeyboardKeysym(self, session, options, keysym, state):

@@ -248,6 +248,22 @@ class TypeIntoPlasma(TypeIntoRealDesktop):
         with open(told) as f:
             self.x_env = {"DISPLAY": f.read().strip()}
         self.allow_programs()
+        # On a user's desktop the portal has long been running when the keyboard asks it for a
+        # session; here the first to ask starts it, and it refuses one until it knows kwin's
+        # screens ("no screen to select").
+        said = []
+
+        def ready():
+            result = subprocess.run([SYSTEM_PYTHON, os.path.join(HERE, "remote_desktop_probe.py")],
+                                    env=d.env, capture_output=True, text=True, timeout=90)
+            if result.returncode not in (0, 1):
+                raise AssertionError("remote_desktop_probe.py: " + result.stderr)
+            said[:] = [result.stderr.strip()]
+            return result.returncode == 0
+        try:
+            wait_for("Plasma's portal to start a session", ready, step=0.2)
+        except AssertionError as error:
+            raise AssertionError("%s (its last answer: %s)" % (error, said))
 
     def allow_programs(self):
         """Lets programs without an application id control the desktop without asking, as the
