@@ -154,7 +154,10 @@ def press_figures(build, runs, figure, under=None, timeout=30.0):
     found = []
     for option in dict.fromkeys(option for option, _, _ in PRESSES):
         chosen = [(act, leaves) for wanted, act, leaves in PRESSES if wanted == option]
-        with Desktop(build + "/app/vk", build + "/tests/gui/x11_helper", RESOURCES) as d:
+        # Each press plays its click, as on a user's desktop: without a sound server the
+        # program would now and then try to reach one, in some presses and not in others.
+        with Desktop(build + "/app/vk", build + "/tests/gui/x11_helper", RESOURCES,
+                     sound_server=True) as d:
             args = [option] if option else []
             if under:
                 command = under(d)

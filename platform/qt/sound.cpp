@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
 #include <utility>
 
@@ -25,6 +26,7 @@ struct sound_connection {
     decltype(&ca_context_play) play = nullptr;
     ca_context* context = nullptr;
     bool opened = false;
+    std::chrono::steady_clock::time_point next_try{}; // after a failed connection
 };
 
 namespace {
@@ -55,10 +57,17 @@ std::string event_id(const std::string& path) {
            std::to_string(st.st_mtim.tv_nsec);
 }
 
-// A server that is missing now may be started later, so a failed connection is tried again
-// on the next sound; refusing a local socket costs microseconds.
+// A server that is missing now may be started later, so a failed connection is tried again,
+// though not at every click: each try loads the library's backend anew, which costs as much
+// processor time as the rest of a click's handling.
+constexpr std::chrono::seconds retry_after{5};
+
 bool open(sound_connection& c) {
-    if (!c.opened && c.context) c.opened = c.open(c.context) == CA_SUCCESS;
+    if (c.opened || !c.context) return c.opened;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < c.next_try) return false;
+    c.opened = c.open(c.context) == CA_SUCCESS;
+    if (!c.opened) c.next_try = now + retry_after;
     return c.opened;
 }
 

@@ -14,7 +14,8 @@ struct sound_connection;
 // worker thread, which also connects and uploads the file named to preload(); a click before
 // that waits for the worker. Each other file is uploaded to the server's sample cache the first
 // time it is played, so later clicks start at once. Without a server (or without the library)
-// every call is silent; nothing is reported and nothing waits for one to appear.
+// every call is silent; nothing is reported and nothing waits for one to appear (a server
+// started later is found within seconds).
 class sound_player {
   public:
     // Needs a QCoreApplication for its whole life.
