@@ -114,6 +114,17 @@ class StateChanges:
         return seen
 
 
+def start_kept(kept, desktop_env, args, /, **kwargs):
+    """Starts `args` in `desktop_env` with its output thrown away, unless told otherwise, and
+    adds it to `kept`, the processes its owner stops when it is done."""
+    kwargs.setdefault("stdout", subprocess.DEVNULL)
+    kwargs.setdefault("stderr", subprocess.DEVNULL)
+    kwargs.setdefault("env", desktop_env)
+    process = subprocess.Popen(args, **kwargs)
+    kept.append(process)
+    return process
+
+
 class Desktop:
     """One X server (and what else was asked for) with the keyboard's tools at hand."""
 
@@ -181,12 +192,7 @@ class Desktop:
 
     def spawn(self, args, **kwargs):
         """Starts a process on this desktop; it is stopped when the desktop is left."""
-        kwargs.setdefault("stdout", subprocess.DEVNULL)
-        kwargs.setdefault("stderr", subprocess.DEVNULL)
-        kwargs.setdefault("env", self.env)
-        process = subprocess.Popen(args, **kwargs)
-        self.processes.append(process)
-        return process
+        return start_kept(self.processes, self.env, args, **kwargs)
 
     @staticmethod
     def _stop(process):

@@ -19,7 +19,7 @@ import threading
 import time
 
 from desktop import ACCESSIBILITY_BUS_SERVICE, SESSION_BUS_CONFIG, SYSTEM_PYTHON, Desktop, \
-    make_compositor_folder, wait_for
+    make_compositor_folder, start_kept, wait_for
 
 GTK_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gtk_entry.py")
 
@@ -149,12 +149,7 @@ class PortalDesktop:
 
     def spawn(self, args, **kwargs):
         """Starts a program on the desktop; it is stopped first when the desktop is left."""
-        kwargs.setdefault("stdout", subprocess.DEVNULL)
-        kwargs.setdefault("stderr", subprocess.DEVNULL)
-        kwargs.setdefault("env", self.env)
-        process = subprocess.Popen(args, **kwargs)
-        self.clients.append(process)
-        return process
+        return start_kept(self.clients, self.env, args, **kwargs)
 
     def start_entry(self):
         """Starts the GTK entry (gtk_entry.py) as a native Wayland program; returns its Entry

@@ -14,7 +14,7 @@ import tempfile
 import threading
 import time
 
-from desktop import Desktop, make_compositor_folder, wait_for
+from desktop import Desktop, make_compositor_folder, start_kept, wait_for
 
 
 class CannotStart(Exception):
@@ -118,12 +118,7 @@ class Sway:
             return f.read().strip()
 
     def spawn(self, args, **kwargs):
-        kwargs.setdefault("stdout", subprocess.DEVNULL)
-        kwargs.setdefault("stderr", subprocess.DEVNULL)
-        kwargs.setdefault("env", self.env)
-        process = subprocess.Popen(args, **kwargs)
-        self.processes.append(process)
-        return process
+        return start_kept(self.processes, self.env, args, **kwargs)
 
     def swaymsg(self, *command, kind=None):
         args = ["swaymsg", *(["-t", kind] if kind else []), *command]
