@@ -116,13 +116,8 @@ class AccessRun(unittest.TestCase):
         return x + w - 3 - 40, y + h - 15
 
     def assert_idle(self, what):
-        def used():
-            with open("/proc/%d/stat" % self.desktop.vk.pid) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-        before = used()
-        time.sleep(1.0)
-        self.assertLess(used() - before, 0.1, "processor use while idle " + what)
+        self.assertLess(self.desktop.vk_processor_seconds_over(1.0), 0.1,
+                        "processor use while idle " + what)
 
     def ended(self):
         wait_for("the keyboard to end", lambda: self.desktop.vk.poll() is not None)

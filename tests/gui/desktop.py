@@ -509,6 +509,16 @@ class Desktop:
         return StateChanges(self.spawn([SYSTEM_PYTHON, ATSPI_TREE, "--events", *events],
                                        stdout=subprocess.PIPE, text=True))
 
+    def vk_processor_seconds_over(self, seconds):
+        """Returns the processor time the keyboard uses in the next `seconds`."""
+        def used():
+            with open("/proc/%d/stat" % self.vk.pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        before = used()
+        time.sleep(seconds)
+        return used() - before
+
     def vk_errors(self):
         self.vk_stderr.seek(0)
         return self.vk_stderr.read()

@@ -68,13 +68,8 @@ class KeyboardRun(unittest.TestCase):
 
     def assert_idle(self, what):
         """The program, waiting for the user, uses (next to) no processor time."""
-        def used():
-            with open("/proc/%d/stat" % self.desktop.vk.pid) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-        before = used()
-        time.sleep(1.0)
-        self.assertLess(used() - before, 0.1, "processor use while idle " + what)
+        self.assertLess(self.desktop.vk_processor_seconds_over(1.0), 0.1,
+                        "processor use while idle " + what)
 
     def close_unsaved(self, window, errors=""):
         """Closes the keyboard without saving; the program must end well, having said `errors`
