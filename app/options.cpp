@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -11,6 +12,16 @@ namespace {
 
 constexpr std::size_t help_column = 17;
 constexpr std::size_t line_width = 80;
+
+// Returns the action of an option that does something else than run a keyboard, or none for any
+// other word.
+std::optional<options::action> action_of(std::string_view word) {
+    if (word == "--check") return options::action::check;
+    if (word == "--show") return options::action::show;
+    if (word == "--hide") return options::action::hide;
+    if (word == "--toggle") return options::action::toggle;
+    return std::nullopt;
+}
 
 // Returns true when `row` can be turned off, and so has a --no-NAME option.
 bool has_off(const setting& row) {
@@ -129,8 +140,10 @@ options parse_options(const std::vector<std::string>& words) {
             return options{options::action::help};
         } else if (word == "--version") {
             return options{options::action::version};
-        } else if (word == "--check") {
-            result.what = options::action::check;
+        } else if (const auto order = action_of(word)) {
+            if (result.what != options::action::run && result.what != *order)
+                return fail("--check, --show, --hide and --toggle do not go together");
+            result.what = *order;
         } else if (word.starts_with("--settings=")) {
             result.settings_file = word.substr(11);
             if (result.settings_file.empty()) return fail("--settings= needs a file name");
@@ -144,6 +157,8 @@ options parse_options(const std::vector<std::string>& words) {
             return fail("--check and --" + option_name(*result.settings.front().row) +
                         " do not go together");
         if (!result.settings_file.empty()) return fail("--check and --settings do not go together");
+    } else if (result.what == options::action::hide && !result.files.empty()) {
+        return fail("--hide opens no layout");
     } else if (result.files.size() > 1) {
         return fail("only one layout can be opened at a time");
     }
@@ -154,6 +169,7 @@ std::string usage_text() {
     std::string text =
         "Usage: quillomar-vk [OPTION]... [LAYOUT.KMF]\n"
         "       quillomar-vk --check FILE...\n"
+        "       quillomar-vk --show|--hide|--toggle [LAYOUT.KMF]\n"
         "\n"
         "An on-screen keyboard: click keys to compose text, then \"Copy Text\" to put it on\n"
         "the clipboard. It starts in the layouts folder with a choice of its .KMF layouts.\n"
@@ -170,6 +186,13 @@ std::string usage_text() {
                       "read each file as the keyboard does and report every problem as "
                       "FILE:LINE: message, without a display (exit 0 when all are clean, 1 with "
                       "problems, 2 when a file cannot be read)") +
+           help_entry("--show [LAYOUT.KMF]",
+                      "show the keyboard that runs (through its service on the session bus) and "
+                      "exit; with none running, start one, shown at once") +
+           help_entry("--hide", "hide the keyboard that runs and exit") +
+           help_entry("--toggle [LAYOUT.KMF]",
+                      "show the keyboard that runs when it is hidden, else hide it, and exit; "
+                      "with none running, start one, shown at once") +
            help_entry("-h, --help", "show this text and exit") +
            help_entry("--version", "show the version and exit") +
            "\n"

@@ -10,7 +10,9 @@
 namespace app {
 
 struct options {
-    enum class action { run, help, version, check, error };
+    // show, hide and toggle: tell the keyboard that runs, and with none running start one for
+    // show and toggle, shown at once.
+    enum class action { run, help, version, check, show, hide, toggle, error };
     action what = action::run;
     std::vector<std::string> files{};   // the layout to open, or the files to --check
     std::string settings_file{};        // --settings=FILE; empty: the usual one
