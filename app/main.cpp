@@ -33,6 +33,7 @@
 #include "app/options.hpp"
 #include "app/settings.hpp"
 #include "app/state.hpp"
+#include "platform/qt/desktop/focus_listener.hpp"
 #include "platform/qt/screen.hpp"
 #include "platform/rtl/rtl.hpp"
 #include "platform/win/types.hpp"
@@ -290,6 +291,9 @@ int main(int argc, char** argv) {
     if (settings.on_top) screen.keep_on_top(vk::dialog_keyboard);
     vk::app().type_into_focus = settings.type;
     use_access(screen, settings);
+    win::qt::desktop::focus_listener listener([](const win::qt::desktop::decision& d) {
+        std::fprintf(stderr, "DECIDED %d %s\n", d.shown, d.focus ? d.focus->id.c_str() : "-");
+    });
     // The keyboard window is made once its layout is chosen, which names its factor.
     std::string layout_zoom_key;
     if (settings.zoom)

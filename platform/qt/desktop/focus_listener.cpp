@@ -66,7 +66,8 @@ focus_listener::focus_listener(std::function<void(const decision&)> changed)
     if (const QByteArray address = qgetenv("AT_SPI_BUS_ADDRESS"); !address.isEmpty()) {
         bus_ = QDBusConnection::connectToBus(QString::fromLocal8Bit(address),
                                              QStringLiteral("vk-focus"));
-        return connect_to_bus();
+        connect_to_bus();
+        return;
     }
     const QDBusMessage ask =
         QDBusMessage::createMethodCall(bus_service, bus_path, bus_service, "GetAddress");
@@ -103,7 +104,7 @@ void focus_listener::connect_to_bus() {
     bus_.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Focus"),
                  QStringLiteral("Focus"), this, SLOT(focus_event(QDBusMessage)));
     // Programs send only the events that someone has asked the registry for.
-    for (const QString event : {QStringLiteral("object:state-changed:focused"),
+    for (const QString& event : {QStringLiteral("object:state-changed:focused"),
                                 QStringLiteral("focus:")}) {
         QDBusMessage call = QDBusMessage::createMethodCall(
             registry, QStringLiteral("/org/a11y/atspi/registry"), registry,
@@ -118,7 +119,7 @@ void focus_listener::state_changed(const QDBusMessage& message) {
     if (arguments.size() < 2 || arguments[0].toString() != QLatin1String("focused")) return;
     if (arguments[1].toInt() != 0) return took_focus(message.service(), message.path());
     trace("focus", "lost");
-    pending_.push_back({false, now_ms(), {id_of(message.service(), message.path())}});
+    pending_.push_back({false, now_ms(), {id_of(message.service(), message.path())}, 0, false});
     tell_rules();
 }
 
@@ -130,7 +131,7 @@ void focus_listener::focus_event(const QDBusMessage& message) {
 // place are: asked all at once.
 void focus_listener::took_focus(const QString& sender, const QString& path) {
     trace("focus", "gained");
-    pending_.push_back({true, now_ms(), {id_of(sender, path)}});
+    pending_.push_back({true, now_ms(), {id_of(sender, path)}, 0, false});
     pending& change = pending_.back();
     if (const auto known = process_of_.find(sender.toStdString()); known != process_of_.end()) {
         change.own = known->second == QCoreApplication::applicationPid();

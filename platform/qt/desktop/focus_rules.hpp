@@ -33,7 +33,7 @@ struct focused_object {
     std::string id;             // its bus name and object path: the same object, the same id
     std::uint32_t role = 0;     // AT-SPI's role number
     std::uint64_t states = 0;   // bit N set: AT-SPI's state N holds
-    std::optional<box> extents; // on the screen, where its program knows that
+    std::optional<box> extents{}; // on the screen, where its program knows that
 };
 
 // Returns true when typed text goes into an object of `role` in `states`: an editable text,
@@ -45,7 +45,7 @@ bool takes_text(std::uint32_t role, std::uint64_t states);
 struct field {
     std::string id;
     bool password = false;
-    std::optional<box> extents;
+    std::optional<box> extents{};
     friend bool operator==(const field&, const field&) = default;
 };
 
