@@ -1,0 +1,271 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the keyboard that shows on text focus, and of its service on the session
+bus, on a private X server with openbox and a session bus of its own (with the accessibility bus
+on it): a GTK window of fields (harness/gtk_fields.py) moves the focus, and what the keyboard
+decided is read from the lines it writes on standard error when VK_TRACE is set ("focus MS
+WHAT", MS of the monotonic clock), what it showed from the X server and through AT-SPI. One
+scenario per run:
+
+    autoshow_test.py PROGRAM HELPER RESOURCES SCENARIO
+
+Scenarios: focus, password, service.
+Times are checked as lower bounds only; an upper bound only ends a wait that failed.
+"""
+
+import queue
+import re
+import signal
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+from harness import script
+from harness.desktop import SYSTEM_PYTHON, Desktop, parse_kmf, wait_for
+
+PROGRAM, HELPER, RESOURCES = sys.argv[1:4]
+TITLE = "Quillomar Virtual Keyboard"
+
+
+class Lines:
+    """The lines a process prints, read in a thread of their own as they come."""
+
+    def __init__(self, stream):
+        self._lines = queue.Queue()
+        threading.Thread(target=lambda: [self._lines.put(line.rstrip("\n")) for line in stream],
+                         daemon=True).start()
+        self.seen = []
+
+    def next(self, pattern, timeout=30.0):
+        """Returns the match of the first line from now on that matches `pattern`."""
+        end = time.monotonic() + timeout
+        while True:
+            try:
+                line = self._lines.get(timeout=max(0, end - time.monotonic()))
+            except queue.Empty:
+                raise AssertionError("no line %r; read: %s" % (pattern, self.seen))
+            self.seen.append(line)
+            found = re.fullmatch(pattern, line)
+            if found:
+                return found
+
+    def drain(self):
+        """Returns the lines printed so far that were not read."""
+        lines = []
+        while not self._lines.empty():
+            lines.append(self._lines.get())
+        self.seen += lines
+        return lines
+
+
+class Fields:
+    """The GTK window of fields, started on the desktop once the keyboard listens."""
+
+    def __init__(self, desktop):
+        self.process = desktop.spawn([SYSTEM_PYTHON, script("gtk_fields.py")],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.out = Lines(self.process.stdout)
+        self.extents = {}
+        while True:
+            line = self.out.next(r"(ready|extents .*|focused .*)").group(0)
+            if line == "ready":
+                break
+            if line.startswith("extents"):
+                name, *box = line.split()[1:]
+                self.extents[name] = tuple(map(int, box))
+
+    def focus(self, *names):
+        """Moves the focus through `names`, in one go; returns the time (ms) of the last move."""
+        self.process.stdin.write("focus %s\n" % " ".join(names))
+        self.process.stdin.flush()
+        last = None
+        for name in names:
+            last = float(self.out.next(r"focused %s ([\d.]+)" % name).group(1))
+        return last
+
+
+class AutoShowRun(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop(PROGRAM, HELPER, RESOURCES, window_manager=True, session_bus=True,
+                               screen_reader=self.screen_reader)
+        self.desktop.__enter__()
+        self.addCleanup(self.desktop.__exit__, None, None, None)
+        self.read = 0
+
+    screen_reader = False
+
+    def start(self, args=("--auto-show", "DEFAULT.KMF")):
+        self.desktop.start_keyboard(env={"VK_TRACE": "1"}, args=list(args))
+        self.next_decision("listening")
+
+    def decisions(self):
+        return [(float(ms), what) for ms, what in
+                re.findall(r"^focus ([\d.]+) (listening|show field|show|hide)$",
+                           self.desktop.vk_errors(), re.M)]
+
+    def next_decision(self, what, timeout=30.0):
+        """Returns the time (ms) of the keyboard's next decision `what`, reading past others."""
+        def look():
+            for i, (ms, said) in enumerate(self.decisions()[self.read:]):
+                if said == what:
+                    self.read += i + 1
+                    return ms
+            return None
+        try:
+            return wait_for("the keyboard to decide " + what, look, timeout, step=0.01)
+        except AssertionError:
+            raise AssertionError("no '%s'; the program wrote:\n%s" % (what,
+                                                                     self.desktop.vk_errors()))
+
+    def shown(self):
+        return bool(self.desktop.visible(TITLE, prefix=True))
+
+    def keyboard(self):
+        return self.desktop.find_keyboard()
+
+    def hidden(self):
+        wait_for("the keyboard to be hidden", lambda: not self.shown())
+
+
+class Focus(AutoShowRun):
+    def watch_maps(self):
+        """Starts recording each window the X server maps or unmaps on the screen (the frames
+        the window manager puts round them); returns the recording's lines."""
+        xev = self.desktop.spawn(["xev", "-root", "-event", "substructure"],
+                                 stdout=subprocess.PIPE, text=True)
+        lines = Lines(xev.stdout)
+        time.sleep(0.5)   # xev prints nothing when it is ready
+        lines.drain()
+        return lines
+
+    def test_shows_for_a_field_hides_after_the_button_has_it_and_a_burst_makes_no_flicker(self):
+        self.start()
+        fields = Fields(self.desktop)
+        # The button has the focus: the keyboard stays away.
+        time.sleep(1)
+        self.assertFalse(self.shown())
+        self.assertEqual([w for _, w in self.decisions()[self.read:]], [])
+
+        focused = fields.focus("entry")
+        shown_at = self.next_decision("show field")
+        self.assertGreaterEqual(shown_at, focused)
+        self.keyboard()
+
+        left = fields.focus("button")
+        self.assertGreaterEqual(self.next_decision("hide") - left, 500)
+        self.hidden()
+
+        # Through a field and back, quicker than the keyboard settles, while hidden and while
+        # shown: the server maps and unmaps no window meanwhile.
+        maps = self.watch_maps()
+        fields.focus("entry", "button", "entry", "button")
+        time.sleep(1.2)
+        self.assertEqual([line for line in maps.drain() if "MapNotify" in line], [])
+        self.assertFalse(self.shown())
+
+        fields.focus("entry")
+        self.next_decision("show field")
+        self.keyboard()
+        maps.drain()
+        fields.focus("button", "entry", "button", "entry")
+        time.sleep(1.2)
+        self.assertEqual([line for line in maps.drain() if "MapNotify" in line], [])
+        self.assertTrue(self.shown())
+        self.assertEqual([w for _, w in self.decisions()[self.read:]], [])
+
+
+class Password(AutoShowRun):
+    screen_reader = True
+
+    def composed(self):
+        """Returns the text area's text and whether "Copy Text" can be pressed, as a screen
+        reader finds them."""
+        tree = self.desktop.accessible_tree()
+        text = [o["text"] for o in tree if o["name"] == "Composed text"]
+        copy = [o for o in tree if o["name"] in ("Copy Text", "Copied")]
+        return (text[0] if text else None), bool(copy) and "enabled" in copy[0]["states"]
+
+    def test_a_password_shows_as_dots_cannot_be_copied_and_is_gone_after(self):
+        d = self.desktop
+        self.start()
+        fields = Fields(d)
+        fields.focus("password")
+        self.next_decision("show field")
+        window = self.keyboard()
+        with open(d.layout_path(), "rb") as f:
+            layout = parse_kmf(f.read())
+        d.click_key(window, layout, "[a]")
+        d.click_key(window, layout, "[b]")
+        fields.out.next(r"text password ab")
+        wait_for("dots", lambda: self.composed() == ("\u2022\u2022", False))
+
+        fields.focus("entry")
+        wait_for("the text gone", lambda: self.composed() == ("", True))
+        d.click_key(window, layout, "[c]")
+        fields.out.next(r"text entry c")
+        wait_for("the text shown", lambda: self.composed() == ("c", True))
+
+
+class Service(AutoShowRun):
+    def client(self, *args):
+        """Runs the program as a client of the keyboard that runs; returns the finished run."""
+        return self.desktop.run([PROGRAM, *args], cwd=self.desktop.layouts)
+
+    def visible_property(self):
+        result = self.desktop.run(["gdbus", "call", "--session", "-d", "org.quillomar.Keyboard",
+                                   "-o", "/org/quillomar/Keyboard", "-m",
+                                   "org.freedesktop.DBus.Properties.Get",
+                                   "org.quillomar.Keyboard", "Visible"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return {"(<true>,)": True, "(<false>,)": False}[result.stdout.strip()]
+
+    def test_show_hide_toggle_and_the_visible_property(self):
+        d = self.desktop
+        self.start()
+        monitor = d.spawn(["gdbus", "monitor", "--session", "-d", "org.quillomar.Keyboard"],
+                          stdout=subprocess.PIPE, text=True)
+        changes = Lines(monitor.stdout)
+        time.sleep(0.5)
+        self.assertFalse(self.shown())
+        self.assertFalse(self.visible_property())
+        for args, visible in ((["--show"], True), (["--hide"], False), (["--toggle"], True),
+                              (["--toggle"], False), (["--toggle", "DEFAULT.KMF"], True)):
+            with self.subTest(args=args):
+                run = self.client(*args)
+                self.assertEqual((run.returncode, run.stdout, run.stderr), (0, "", ""))
+                if visible:
+                    self.keyboard()
+                else:
+                    self.hidden()
+                self.assertEqual(self.visible_property(), visible)
+                changes.next(r".*PropertiesChanged \('org\.quillomar\.Keyboard', "
+                             r"\{'Visible': <%s>\}, @as \[\]\)" % str(visible).lower())
+
+        # A second keyboard runs as before, without the name: the first still answers.
+        second = d.spawn([PROGRAM, "DEFAULT.KMF"], cwd=d.layouts)
+        wait_for("the second keyboard", lambda: len(d.visible(TITLE, prefix=True)) == 2)
+        self.assertEqual(self.client("--hide").returncode, 0)
+        wait_for("the first keyboard hidden", lambda: len(d.visible(TITLE, prefix=True)) == 1)
+        second.send_signal(signal.SIGTERM)
+        self.assertEqual(second.wait(timeout=30), 0)
+        d.vk.send_signal(signal.SIGTERM)
+        self.assertEqual(d.vk.wait(timeout=30), 0, d.vk_errors())
+
+        run = self.client("--hide")
+        self.assertEqual((run.returncode, run.stdout, run.stderr),
+                         (0, "", "quillomar-vk: no keyboard runs, so none is hidden\n"))
+        # With none running, --show starts one, shown.
+        started = d.spawn([PROGRAM, "--show", "DEFAULT.KMF"], cwd=d.layouts)
+        d.vk = started
+        self.keyboard()
+        self.assertTrue(self.visible_property())
+        started.send_signal(signal.SIGTERM)
+        self.assertEqual(started.wait(timeout=30), 0)
+
+
+if __name__ == "__main__":
+    scenario = {"focus": Focus, "password": Password, "service": Service}[sys.argv[4]]
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(scenario)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    sys.exit(0 if result.wasSuccessful() else 1)
