@@ -31,8 +31,7 @@ void show_bitmap(bitmap_button* button, const window_record& record) {
     if (!bitmap->description.empty()) button->setAccessibleName(to_qt(bitmap->description));
 }
 
-QRadioButton* make_radio_button(HWND hwnd, QWidget* parent,
-                                const std::function<void()>& clicked) {
+QRadioButton* make_radio_button(HWND hwnd, QWidget* parent, const std::function<void()>& clicked) {
     auto* radio = new QRadioButton(parent);
     // The window system owns the check, so Qt must not uncheck the others. Qt tells
     // assistive technology that a button is a radio button only while it is

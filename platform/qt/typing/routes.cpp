@@ -9,8 +9,7 @@ constexpr route_kind routes[] = {
     // serves, through, make, gives the focus back
     {session::x11, "the X server's X Test extension", x11_typing_route, false},
     {session::wayland, "the Wayland compositor's virtual keyboard", wayland_typing_route, true},
-    {session::wayland, "the desktop portal's remote desktop interface", portal_typing_route,
-     false},
+    {session::wayland, "the desktop portal's remote desktop interface", portal_typing_route, false},
 };
 
 } // namespace
