@@ -534,10 +534,36 @@ TEST_F(RtlTest, CreateFileMakesOnlyNewFiles) {
     }
 }
 
+// Returns true when any user may pass through every folder on the way to `folder`.
+bool reachable_by_everyone(const fs::path& folder) {
+    std::error_code error;
+    const fs::path whole = fs::canonical(folder, error);
+    if (error) return false;
+    for (fs::path way = whole;; way = way.parent_path()) {
+        struct stat st = {};
+        if (::stat(way.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+        if (way == way.root_path()) return true;
+    }
+}
+
+// Returns the first of the usual temporary folders that other users can reach (a TMPDIR made by
+// mktemp -d is the user's alone), or an empty path.
+fs::path temporary_folder_for_everyone() {
+    std::error_code error;
+    const fs::path candidates[] = {fs::temp_directory_path(error), "/tmp", "/var/tmp"};
+    for (const fs::path& candidate : candidates)
+        if (!candidate.empty() && reachable_by_everyone(candidate)) return candidate;
+    return {};
+}
+
 // A member of a file's group who saves it keeps the group, so that its owner may still write it;
 // only a privileged user also keeps the owner.
 TEST_F(RtlTest, ReplaceFileByAGroupMemberKeepsTheGroup) {
     if (::geteuid() != 0) GTEST_SKIP() << "acting as two other users needs root";
+    const fs::path base = temporary_folder_for_everyone();
+    if (base.empty())
+        GTEST_SKIP() << "no temporary folder that other users can reach (TMPDIR, /tmp, /var/tmp)";
+    const test_support::scratch_folder shared(test_support::scratch_folder::current::enter, base);
     constexpr uid_t owner = 64101, member = 64102;
     constexpr gid_t group = 64150, members_own_group = 64160;
     write_bytes("shared.kmf", "old");
