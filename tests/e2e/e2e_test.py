@@ -23,7 +23,8 @@ import threading
 import time
 import unittest
 
-from desktop import SYSTEM_PYTHON, Desktop, parse_kmf, wait_for
+import harness
+from harness.desktop import SYSTEM_PYTHON, Desktop, parse_kmf, wait_for
 
 PROGRAM, HELPER, RESOURCES = sys.argv[1:4]
 
@@ -241,7 +242,7 @@ class Sound(KeyboardRun):
         self.assertEqual(d.vk_errors(), "")
 
 
-PORTAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "portal_standin.py")
+PORTAL = harness.script("portal_standin.py")
 
 
 class AccessibleRun(KeyboardRun):
