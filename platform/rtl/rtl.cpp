@@ -361,7 +361,8 @@ int open_regular(const std::string& path, int host_flags, mode_t permissions) {
         errno = ESPIPE;
         return -1;
     }
-    const int fd = ::open(path.c_str(), host_flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, permissions);
+    const int fd =
+        ::open(path.c_str(), host_flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, permissions);
     if (fd < 0) return -1;
     int error = ::fstat(fd, &st) != 0 ? errno : refusal_of(st.st_mode);
     if (error == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
