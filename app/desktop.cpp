@@ -1,7 +1,9 @@
 #include "app/desktop.hpp"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QRectF>
 #include <QSystemTrayIcon>
 
 #include <cstdio>
@@ -14,8 +16,33 @@
 
 namespace app {
 
+std::optional<int> tell_running_keyboard(int argc, char** argv, options::action what) {
+    // The bus is reached through Qt's own module, which needs an application object; the
+    // keyboard that may start afterwards makes one of its own.
+    const QCoreApplication client(argc, argv);
+    const QString method = what == options::action::show   ? QStringLiteral("Show")
+                           : what == options::action::hide ? QStringLiteral("Hide")
+                                                           : QStringLiteral("Toggle");
+    QString error;
+    switch (win::qt::desktop::call_running(method, error)) {
+    case win::qt::desktop::call_outcome::done:
+        return 0;
+    case win::qt::desktop::call_outcome::none_running:
+        if (what != options::action::hide) return std::nullopt;
+        std::fputs("quillomar-vk: no keyboard runs, so none is hidden\n", stderr);
+        return 0;
+    case win::qt::desktop::call_outcome::failed:
+        break;
+    }
+    std::fprintf(stderr, "quillomar-vk: the keyboard that runs cannot be told: %s\n",
+                 error.toLocal8Bit().constData());
+    return 1;
+}
+
+// Programs tell where their fields are on the screen only where they draw on the X server itself,
+// not on a Wayland desktop's own.
 desktop::desktop(win::qt::screen& screen, const settings& chosen, bool start_shown)
-    : screen_(screen) {
+    : screen_(screen), moves_aside_(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
     const bool hides = chosen.auto_show || chosen.tray;
     screen_.hide_when_asked(vk::dialog_keyboard, chosen.auto_show && !start_shown,
                             [this](bool visible) { visibility_changed(visible); });
@@ -33,10 +60,20 @@ desktop::desktop(win::qt::screen& screen, const settings& chosen, bool start_sho
 
 desktop::~desktop() = default;
 
-void desktop::show(bool shown) { screen_.hold_hidden(!shown); }
+void desktop::show(bool shown) {
+    screen_.hold_hidden(!shown);
+}
 
 void desktop::focus_decided(const win::qt::desktop::decision& decided) {
     serve_password(decided.focus && decided.focus->password);
+    if (decided.focus && decided.focus->extents && moves_aside_) {
+        // The bus tells places in the screen's own pixels.
+        const win::qt::desktop::box& at = *decided.focus->extents;
+        const double ratio = qApp->devicePixelRatio();
+        screen_.keep_clear_of(
+            QRectF(at.x / ratio, at.y / ratio, at.width / ratio, at.height / ratio)
+                .toAlignedRect());
+    }
     show(decided.shown);
 }
 
@@ -73,6 +110,8 @@ void desktop::make_tray() {
     tray_->show();
 }
 
-void desktop::visibility_changed(bool visible) { service_->set_visible(visible); }
+void desktop::visibility_changed(bool visible) {
+    service_->set_visible(visible);
+}
 
 } // namespace app

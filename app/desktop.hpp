@@ -5,8 +5,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/options.hpp"
 #include "app/settings.hpp"
 
 class QSystemTrayIcon;
@@ -21,6 +23,11 @@ struct decision;
 } // namespace win::qt
 
 namespace app {
+
+// Tells the keyboard that runs to do what --show, --hide or --toggle (`what`) asks; returns the
+// program's exit status, or none when no keyboard runs and one is to start, shown. Says on
+// standard error why a keyboard could not be told.
+std::optional<int> tell_running_keyboard(int argc, char** argv, options::action what);
 
 class desktop {
   public:
@@ -42,6 +49,7 @@ class desktop {
     std::unique_ptr<win::qt::desktop::service> service_;
     std::unique_ptr<win::qt::desktop::focus_listener> listener_;
     std::unique_ptr<QSystemTrayIcon> tray_;
+    bool moves_aside_;
     bool password_ = false;
 };
 

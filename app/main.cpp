@@ -30,11 +30,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/desktop.hpp"
 #include "app/options.hpp"
 #include "app/settings.hpp"
 #include "app/state.hpp"
 #include "platform/qt/conversions.hpp"
-#include "platform/qt/desktop/focus_listener.hpp"
 #include "platform/qt/screen.hpp"
 #include "platform/rtl/rtl.hpp"
 #include "platform/win/types.hpp"
@@ -208,13 +208,18 @@ app::settings settings_of(const app::options& options) {
     return settings;
 }
 
-// Returns the state file's key for the zoom factor of the layout `name` (as the keyboard names
-// it: in Windows-1252, or as the command line gave it).
-std::string zoom_key(const std::string& name) {
+// Returns the absolute path of the layout `name` (as the keyboard names it: in Windows-1252, or
+// as the command line gave it).
+std::string layout_path(const std::string& name) {
     std::error_code error;
-    const fs::path path =
-        fs::absolute(rtl::host_path(name, vk::ini_file_naming()), error).lexically_normal();
-    return std::string(zoom_key_start) + path.string();
+    return fs::absolute(rtl::host_path(name, vk::ini_file_naming()), error)
+        .lexically_normal()
+        .string();
+}
+
+// Returns the state file's key for the zoom factor of the layout `name`.
+std::string zoom_key(const std::string& name) {
+    return std::string(zoom_key_start) + layout_path(name);
 }
 
 // Returns the factor kept under `key`, 1 when there is none or it is no number.
@@ -225,6 +230,20 @@ double kept_zoom(const app::state_file& state, const std::string& key) {
     const char* end = text->data() + text->size();
     const auto [stop, failure] = std::from_chars(text->data(), end, factor);
     return failure == std::errc() && stop == end && std::isfinite(factor) ? factor : 1;
+}
+
+// The state file's key for the layout a keyboard that shows on text focus opens next time.
+constexpr char last_layout_key[] = "auto-show.layout";
+
+// Returns the layout to open: the one on the command line; for a keyboard that shows on text
+// focus, else the one it had last, where that is still there; else none (the file choice).
+std::string layout_to_open(const app::options& options, const app::settings& settings,
+                           const app::state_file& state) {
+    if (!options.files.empty()) return options.files.front();
+    if (!settings.auto_show) return {};
+    const std::string last = state.get(last_layout_key).value_or(std::string());
+    std::error_code error;
+    return !last.empty() && fs::is_regular_file(last, error) ? last : std::string();
 }
 
 // Returns `factor` as the shortest text that reads back as the same number.
@@ -251,6 +270,12 @@ int main(int argc, char** argv) {
         return 2;
     case app::options::action::check:
         return check_layouts(options.files);
+    case app::options::action::show:
+    case app::options::action::hide:
+    case app::options::action::toggle:
+        if (const std::optional<int> status = app::tell_running_keyboard(argc, argv, options.what))
+            return *status;
+        break;
     default:
         break;
     }
@@ -295,9 +320,6 @@ int main(int argc, char** argv) {
     if (settings.on_top) screen.keep_on_top(vk::dialog_keyboard);
     vk::app().type_into_focus = settings.type;
     use_access(screen, settings);
-    win::qt::desktop::focus_listener listener([](const win::qt::desktop::decision& d) {
-        std::fprintf(stderr, "DECIDED %d %s\n", d.shown, d.focus ? d.focus->id.c_str() : "-");
-    });
     // The keyboard window is made once its layout is chosen, which names its factor.
     std::string layout_zoom_key;
     if (settings.zoom)
@@ -305,9 +327,14 @@ int main(int argc, char** argv) {
             layout_zoom_key = zoom_key(vk::app().ini_file);
             return kept_zoom(state, layout_zoom_key);
         });
-    const std::string layout = options.files.empty() ? std::string() : options.files.front();
+    if (!settings.dock.empty())
+        screen.dock(vk::dialog_keyboard,
+                    settings.dock == "top" ? win::qt::dock_edge::top : win::qt::dock_edge::bottom);
+    const app::desktop desktop(screen, settings, options.what != app::options::action::run);
+    const std::string layout = layout_to_open(options, settings, state);
     const int status = vk::WinMain(instance, win::HINSTANCE{}, layout.c_str(), win::SW_SHOWNORMAL);
     if (!layout_zoom_key.empty()) state.set(layout_zoom_key, zoom_text(screen.zoom_factor()));
+    if (settings.auto_show) state.set(last_layout_key, layout_path(vk::app().ini_file));
     if (state.save() != 0)
         std::fprintf(stderr, "quillomar-vk: %s: cannot be written (%s)\n", state.path().c_str(),
                      rtl::error_text(errno).c_str());

@@ -73,6 +73,8 @@ std::string option_forms(const setting& row) {
                 return name;
             else if constexpr (std::is_same_v<kind_type, key_kind>)
                 return name + "=KEYSYM";
+            else if constexpr (std::is_same_v<kind_type, word_kind>)
+                return name + "=" + std::string(kind.words);
             else if (!kind.bare.empty())
                 return name + "[=" + std::string(kind.unit) + "]";
             else

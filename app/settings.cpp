@@ -18,7 +18,7 @@ namespace {
 // Adding a setting is one member of `settings` and one row here; README and the manual page
 // hold the same table for the user.
 constexpr setting table[] = {
-    {"typing", "type", switch_kind{&settings::type}, "false",
+    {"typing", "type", switch_kind{&settings::type, &settings::auto_show}, "false",
      "also type each key into the program that has the input focus: on X11 through the X Test "
      "extension; on Wayland through the compositor's virtual keyboard (sway, labwc, Wayfire, "
      "Hyprland, river), else through the desktop portal (GNOME, KDE Plasma), whose desktop may "
@@ -29,6 +29,18 @@ constexpr setting table[] = {
     {"window", "zoom", switch_kind{&settings::zoom}, "false",
      "draw the keys larger or smaller as the window is resized, and open each layout at the "
      "size it was given last"},
+    {"window", "auto_show", switch_kind{&settings::auto_show}, "false",
+     "keep the keyboard hidden until a text field of any program has the focus, as the "
+     "desktop's accessibility tells it, and hide it half a second after the focus has gone "
+     "elsewhere; turns the desktop's accessibility on, and typing into programs unless --no-type "
+     "is given. It opens the layout it had last"},
+    {"window", "tray", switch_kind{&settings::tray}, "false",
+     "show an icon in the desktop's status area, whose click shows or hides the keyboard and whose "
+     "menu has Show/Hide and Quit (always with --auto-show)"},
+    {"window", "dock", word_kind{&settings::dock, "bottom|top"}, "off",
+     "stand at the bottom or top edge of the screen, as wide as the screen with the keys drawn "
+     "to that width, without a frame, and keep that strip free of other windows where the window "
+     "manager allows"},
     {"access", "dwell", number_kind{&settings::dwell, 200, 5000, "MS", true, "1000"}, "off",
      "press a key, button, radio button or list entry of any window by resting the pointer on "
      "it for MS milliseconds (1000 when not given); a bar fills on it meanwhile. Each window "
@@ -142,6 +154,24 @@ std::string assign_key(const key_kind& kind, std::string_view value, settings& i
     return {};
 }
 
+std::string assign_word(const word_kind& kind, std::string_view value, settings& into) {
+    if (same_ignoring_case(value, "off")) {
+        (into.*kind.member).clear();
+        return {};
+    }
+    for (std::string_view words = kind.words; !words.empty();) {
+        const auto bar = std::min(words.find('|'), words.size());
+        if (same_ignoring_case(value, words.substr(0, bar))) {
+            into.*kind.member = std::string(words.substr(0, bar));
+            return {};
+        }
+        words.remove_prefix(std::min(bar + 1, words.size()));
+    }
+    std::string named(kind.words);
+    std::replace(named.begin(), named.end(), '|', ',');
+    return "takes one of " + named + " or off";
+}
+
 // Returns `row`'s value in `values`, as the file would write it.
 std::string value_text(const setting& row, const settings& values) {
     return std::visit(
@@ -152,6 +182,9 @@ std::string value_text(const setting& row, const settings& values) {
                                                              : std::to_string(values.*k.member);
             },
             [&](const key_kind& k) {
+                return (values.*k.member).empty() ? std::string("off") : values.*k.member;
+            },
+            [&](const word_kind& k) {
                 return (values.*k.member).empty() ? std::string("off") : values.*k.member;
             },
         },
@@ -282,6 +315,7 @@ std::string assign(const setting& row, std::string_view value, settings& into) {
                           [&](const switch_kind& k) { return assign_switch(k, value, into); },
                           [&](const number_kind& k) { return assign_number(k, value, into); },
                           [&](const key_kind& k) { return assign_key(k, value, into); },
+                          [&](const word_kind& k) { return assign_word(k, value, into); },
                       },
                       row.kind);
 }

@@ -18,7 +18,10 @@ struct settings {
     bool type{};
     bool on_top{};
     bool zoom{};
-    int dwell{}; // milliseconds; 0: off, as for the other times
+    bool auto_show{};
+    bool tray{};
+    std::string dock{}; // "bottom" or "top"; empty: not docked
+    int dwell{};        // milliseconds; 0: off, as for the other times
     int dwell_tolerance{};
     int dwell_repeat{};
     int scan{};
@@ -60,13 +63,20 @@ struct key_kind {
     bool may_be_off = false;
 };
 
+// One of a few words, each in `words` ("bottom|top"), shown as the option's value; "off" (and
+// --no-NAME) gives the empty text.
+struct word_kind {
+    settings_member<std::string> member;
+    std::string_view words;
+};
+
 // One row of the table: a setting's place in the file, what it holds, its default as the file
 // would write it, and one line of help. Its options are --NAME=VALUE, and --NAME and --no-NAME
 // where the kind has them, the name written with '-' for '_'.
 struct setting {
     std::string_view section;
     std::string_view name;
-    std::variant<switch_kind, number_kind, key_kind> kind;
+    std::variant<switch_kind, number_kind, key_kind, word_kind> kind;
     std::string_view by_default;
     std::string_view help;
 };

@@ -75,6 +75,15 @@ class Fields:
                 name, *box = line.split()[1:]
                 self.extents[name] = tuple(map(int, box))
 
+    def moved(self, name):
+        """Returns the place (x, y, width, height) of the widget `name` once the window has
+        been moved."""
+        while True:
+            found = self.out.next(r"extents %s (.*)" % name).group(1)
+            box = tuple(map(int, found.split()))
+            if box != self.extents[name]:
+                return box
+
     def focus(self, *names):
         """Moves the focus through `names`, in one go; returns the time (ms) of the last move."""
         self.process.stdin.write("focus %s\n" % " ".join(names))
@@ -173,6 +182,46 @@ class Focus(AutoShowRun):
         self.assertEqual([line for line in maps.drain() if "MapNotify" in line], [])
         self.assertTrue(self.shown())
         self.assertEqual([w for _, w in self.decisions()[self.read:]], [])
+
+
+    def test_moves_off_a_covered_field_and_saves_the_layouts_own_place(self):
+        d = self.desktop
+        with open(RESOURCES + "/DEFAULT.KMF", "rb") as f:
+            original = f.read()
+        self.start()
+        fields = Fields(d)
+        # The window of fields under the keyboard's place, the entry where the keys are.
+        main = parse_kmf(original)["[main]"]
+        fields.process.stdin.write("place %d %d\n" % (int(main["x"]) + 60, int(main["y"]) + 60))
+        fields.process.stdin.flush()
+        field = fields.moved("entry")
+        fields.focus("entry")
+        self.next_decision("show field")
+        window = wait_for("the keyboard shown", lambda: d.visible(TITLE, prefix=True))[0]
+        x, y, w, h = field
+        frame = wait_for("the keyboard off the field",
+                         lambda: self.clear_of(d.frame_rect(window), field))
+        self.assertEqual(frame[1], y + h, "just below the field")
+        # Saved, the layout keeps its own place. The keyboard never takes the focus, so it is
+        # closed as its close box would, not by a key.
+        d.run([HELPER, "close", window])
+        question = d.find_window("Save")
+        d.activate(question)
+        d.key("Return")
+        wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
+        self.assertEqual(d.vk.returncode, 0, d.vk_errors())
+        with open(d.layout_path(), "rb") as f:
+            saved = parse_kmf(f.read())["[main]"]
+        self.assertEqual((saved["x"], saved["y"]), (main["x"], main["y"]))
+
+    @staticmethod
+    def clear_of(frame, field):
+        if not frame:
+            return None
+        x, y, w, h = frame
+        fx, fy, fw, fh = field
+        covers = x < fx + fw and fx < x + w and y < fy + fh and fy < y + h
+        return None if covers else frame
 
 
 class Password(AutoShowRun):

@@ -12,7 +12,8 @@ It prints, one line each, flushed:
     ready                  once the window is shown and active
     focused NAME MS        after each focus change (MS: the monotonic clock in milliseconds)
     text NAME TEXT         each time an entry's text changes
-    extents NAME X Y W H   for each widget once shown, its place on the screen
+    extents NAME X Y W H   for each widget once shown, and whenever the window has moved, its
+                           place on the screen
 
 Needs Debian's gir1.2-gtk-3.0 with python3-gi, which serve the system's own interpreter.
 """
@@ -58,13 +59,17 @@ def main():
             window.move(int(words[1]), int(words[2]))
         return True
 
-    def shown(*_):
+    def tell_extents():
         for name, widget in widgets.items():
             area = widget.get_allocation()
             x, y = widget.translate_coordinates(window, 0, 0)
             left, top = window.get_window().get_root_coords(x, y)
             say("extents", name, left, top, area.width, area.height)
+
+    def shown():
+        tell_extents()
         say("ready")
+        window.connect("configure-event", lambda *_: tell_extents() and False)
         return False
 
     window.connect("map-event", lambda *_: GLib.timeout_add(50, shown) and False)

@@ -18,7 +18,8 @@ constexpr std::uint64_t editable = std::uint64_t(1) << atspi::state_editable;
 // The objects the cases move the focus between.
 focused_object object(const std::string& name) {
     const std::optional<box> nowhere;
-    if (name == "entry" || name == "other entry") return {name, atspi::role_entry, editable, nowhere};
+    if (name == "entry" || name == "other entry")
+        return {name, atspi::role_entry, editable, nowhere};
     if (name == "password") return {name, atspi::role_password_text, editable, nowhere};
     if (name == "terminal") return {name, atspi::role_terminal, 0, nowhere};
     return {name, 43, 0, nowhere}; // a push button
@@ -56,8 +57,7 @@ std::vector<change> play(const std::vector<step>& steps) {
         const decision d = rules.decide(now);
         if (d == decided) return;
         decided = d;
-        changes.push_back({now, d.shown, d.focus ? d.focus->id : "",
-                           d.focus && d.focus->password});
+        changes.push_back({now, d.shown, d.focus ? d.focus->id : "", d.focus && d.focus->password});
     };
     const auto run_until = [&](std::int64_t end) {
         for (auto next = rules.next_change(); next && *next <= end; next = rules.next_change())
@@ -66,10 +66,18 @@ std::vector<change> play(const std::vector<step>& steps) {
     for (const step& s : steps) {
         run_until(s.at);
         switch (s.what) {
-        case told::gained: rules.gained(object(s.name), s.at); break;
-        case told::lost: rules.lost(s.name, s.at); break;
-        case told::own_gained: rules.own_gained(s.at); break;
-        case told::own_lost: rules.own_lost(); break;
+        case told::gained:
+            rules.gained(object(s.name), s.at);
+            break;
+        case told::lost:
+            rules.lost(s.name, s.at);
+            break;
+        case told::own_gained:
+            rules.own_gained(s.at);
+            break;
+        case told::own_lost:
+            rules.own_lost();
+            break;
         }
         decide(s.at);
     }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 #include "platform/qt/trace.hpp"
@@ -104,13 +105,23 @@ void focus_listener::connect_to_bus() {
     bus_.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Focus"),
                  QStringLiteral("Focus"), this, SLOT(focus_event(QDBusMessage)));
     // Programs send only the events that someone has asked the registry for.
-    for (const QString& event : {QStringLiteral("object:state-changed:focused"),
-                                QStringLiteral("focus:")}) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            registry, QStringLiteral("/org/a11y/atspi/registry"), registry,
-            QStringLiteral("RegisterEvent"));
+    auto unanswered = std::make_shared<int>(2);
+    for (const QString& event :
+         {QStringLiteral("object:state-changed:focused"), QStringLiteral("focus:")}) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(registry, QStringLiteral("/org/a11y/atspi/registry"),
+                                           registry, QStringLiteral("RegisterEvent"));
         call << event << QStringList() << QString();
-        bus_.asyncCall(call);
+        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, unanswered] {
+            watcher->deleteLater();
+            if (watcher->isError())
+                std::fprintf(stderr,
+                             "quillomar-vk: the accessibility registry refuses to tell"
+                             " of focus changes: %s\n",
+                             watcher->error().message().toLocal8Bit().constData());
+            if (--*unanswered == 0) trace("focus", "listening");
+        });
     }
 }
 

@@ -51,8 +51,8 @@ class focus_listener final : public QObject {
 
     void connect_to_bus();
     void took_focus(const QString& sender, const QString& path);
-    void ask(pending& change, const QString& sender, const QString& path,
-             const QString& interface, const QString& method, const QList<QVariant>& arguments,
+    void ask(pending& change, const QString& sender, const QString& path, const QString& interface,
+             const QString& method, const QList<QVariant>& arguments,
              std::function<void(pending&, const QDBusMessage&)> take);
     void tell_rules();
     void decide();

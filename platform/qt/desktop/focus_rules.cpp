@@ -7,10 +7,9 @@ namespace win::qt::desktop {
 bool takes_text(std::uint32_t role, std::uint64_t states) {
     using namespace atspi;
     if (role == role_terminal) return true;
-    const bool text_role = role == role_text || role == role_entry ||
-                           role == role_password_text || role == role_document_text ||
-                           role == role_paragraph || role == role_spin_button ||
-                           role == role_combo_box;
+    const bool text_role = role == role_text || role == role_entry || role == role_password_text ||
+                           role == role_document_text || role == role_paragraph ||
+                           role == role_spin_button || role == role_combo_box;
     return text_role && (states >> state_editable & 1) != 0;
 }
 
@@ -45,7 +44,9 @@ void focus_rules::own_gained(std::int64_t now) {
     since_ = lost_since_;
 }
 
-void focus_rules::own_lost() { own_focus_ = false; }
+void focus_rules::own_lost() {
+    own_focus_ = false;
+}
 
 decision focus_rules::decide(std::int64_t now) {
     const std::int64_t held = now - since_;

@@ -30,9 +30,9 @@ struct box {
 
 // An object of another program, as the bus describes it once it has the focus.
 struct focused_object {
-    std::string id;             // its bus name and object path: the same object, the same id
-    std::uint32_t role = 0;     // AT-SPI's role number
-    std::uint64_t states = 0;   // bit N set: AT-SPI's state N holds
+    std::string id;               // its bus name and object path: the same object, the same id
+    std::uint32_t role = 0;       // AT-SPI's role number
+    std::uint64_t states = 0;     // bit N set: AT-SPI's state N holds
     std::optional<box> extents{}; // on the screen, where its program knows that
 };
 

@@ -41,12 +41,19 @@ void service::set_visible(bool visible) {
     QDBusConnection::sessionBus().send(changed);
 }
 
-void service::Show() { show_(true); }
-void service::Hide() { show_(false); }
-void service::Toggle() { show_(!visible_); }
+void service::Show() {
+    show_(true);
+}
+void service::Hide() {
+    show_(false);
+}
+void service::Toggle() {
+    show_(!visible_);
+}
 
-call_outcome call_running(const QString& method, QString& error) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+namespace {
+
+call_outcome call_on(QDBusConnection& bus, const QString& method, QString& error) {
     if (!bus.isConnected()) {
         error = QStringLiteral("there is no session bus");
         return call_outcome::failed;
@@ -54,15 +61,30 @@ call_outcome call_running(const QString& method, QString& error) {
     QDBusConnectionInterface* names = bus.interface();
     if (!names || !names->isServiceRegistered(QLatin1String(service_name)).value())
         return call_outcome::none_running;
-    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
-        QLatin1String(service_name), QLatin1String(service_path), QLatin1String(service_name),
-        method));
+    const QDBusMessage reply = bus.call(
+        QDBusMessage::createMethodCall(QLatin1String(service_name), QLatin1String(service_path),
+                                       QLatin1String(service_name), method));
     if (reply.type() != QDBusMessage::ErrorMessage) return call_outcome::done;
     // The keyboard that had the name may have ended between the question and the call.
     if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"))
         return call_outcome::none_running;
     error = reply.errorMessage();
     return call_outcome::failed;
+}
+
+} // namespace
+
+// A connection of its own, closed again: the session bus connection that Qt shares belongs to
+// the application object, and a keyboard that starts afterwards makes one of its own.
+call_outcome call_running(const QString& method, QString& error) {
+    const QString name = QStringLiteral("vk-client");
+    call_outcome outcome;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        outcome = call_on(bus, method, error);
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return outcome;
 }
 
 } // namespace win::qt::desktop

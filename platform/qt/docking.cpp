@@ -1,24 +1,24 @@
-#include "platform/qt/desktop/geometry.hpp"
+#include "platform/qt/docking.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace win::qt::desktop {
+namespace win::qt {
 
-dock_place docked(const QRect& screen, const QSize& layout, edge at, double smallest,
+dock_place docked(const QRect& screen, const QSize& layout, dock_edge at, double smallest,
                   double largest) {
     const double factor =
         std::clamp(double(screen.width()) / std::max(1, layout.width()), smallest, largest);
     const int height = std::min(screen.height(), int(std::lround(layout.height() * factor)));
-    const int top = at == edge::top ? screen.top() : screen.bottom() + 1 - height;
+    const int top = at == dock_edge::top ? screen.top() : screen.bottom() + 1 - height;
     return {QRect(screen.left(), top, screen.width(), height), factor};
 }
 
-std::array<std::uint32_t, 12> strut_partial(const QRect& strip, edge at, const QSize& root) {
+std::array<std::uint32_t, 12> strut_partial(const QRect& strip, dock_edge at, const QSize& root) {
     std::array<std::uint32_t, 12> values{};
     const auto start = std::uint32_t(std::max(0, strip.left()));
     const auto end = std::uint32_t(std::max(0, strip.right()));
-    if (at == edge::top) {
+    if (at == dock_edge::top) {
         values[2] = std::uint32_t(std::max(0, strip.bottom() + 1));
         values[8] = start;
         values[9] = end;
@@ -41,4 +41,4 @@ std::optional<QPoint> aside(const QRect& keyboard, const QRect& field, const QRe
     return std::nullopt;
 }
 
-} // namespace win::qt::desktop
+} // namespace win::qt
