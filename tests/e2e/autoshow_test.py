@@ -12,86 +12,18 @@ Scenarios: focus, password, service.
 Times are checked as lower bounds only; an upper bound only ends a wait that failed.
 """
 
-import queue
 import re
 import signal
 import subprocess
 import sys
-import threading
 import time
 import unittest
 
-from harness import script
-from harness.desktop import SYSTEM_PYTHON, Desktop, parse_kmf, wait_for
+from harness.desktop import Desktop, parse_kmf, wait_for
+from harness.fields import Fields, Lines
 
 PROGRAM, HELPER, RESOURCES = sys.argv[1:4]
 TITLE = "Quillomar Virtual Keyboard"
-
-
-class Lines:
-    """The lines a process prints, read in a thread of their own as they come."""
-
-    def __init__(self, stream):
-        self._lines = queue.Queue()
-        threading.Thread(target=lambda: [self._lines.put(line.rstrip("\n")) for line in stream],
-                         daemon=True).start()
-        self.seen = []
-
-    def next(self, pattern, timeout=30.0):
-        """Returns the match of the first line from now on that matches `pattern`."""
-        end = time.monotonic() + timeout
-        while True:
-            try:
-                line = self._lines.get(timeout=max(0, end - time.monotonic()))
-            except queue.Empty:
-                raise AssertionError("no line %r; read: %s" % (pattern, self.seen))
-            self.seen.append(line)
-            found = re.fullmatch(pattern, line)
-            if found:
-                return found
-
-    def drain(self):
-        """Returns the lines printed so far that were not read."""
-        lines = []
-        while not self._lines.empty():
-            lines.append(self._lines.get())
-        self.seen += lines
-        return lines
-
-
-class Fields:
-    """The GTK window of fields, started on the desktop once the keyboard listens."""
-
-    def __init__(self, desktop):
-        self.process = desktop.spawn([SYSTEM_PYTHON, script("gtk_fields.py")],
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.out = Lines(self.process.stdout)
-        self.extents = {}
-        while True:
-            line = self.out.next(r"(ready|extents .*|focused .*)").group(0)
-            if line == "ready":
-                break
-            if line.startswith("extents"):
-                name, *box = line.split()[1:]
-                self.extents[name] = tuple(map(int, box))
-
-    def moved(self, name):
-        """Returns the place (x, y, width, height) of the widget `name` once the window has
-        been moved."""
-        while True:
-            found = self.out.next(r"extents %s (.*)" % name).group(1)
-            box = tuple(map(int, found.split()))
-            if box != self.extents[name]:
-                return box
-
-    def focus(self, *names):
-        """Moves the focus through `names`, in one go; returns the time (ms) of the last move."""
-        self.process.stdin.write("focus %s\n" % " ".join(names))
-        self.process.stdin.flush()
-        last = None
-        for name in names:
-            last = float(self.out.next(r"focused %s ([\d.]+)" % name).group(1))
-        return last
 
 
 class AutoShowRun(unittest.TestCase):
@@ -141,12 +73,10 @@ class Focus(AutoShowRun):
     def watch_maps(self):
         """Starts recording each window the X server maps or unmaps on the screen (the frames
         the window manager puts round them); returns the recording's lines."""
-        xev = self.desktop.spawn(["xev", "-root", "-event", "substructure"],
-                                 stdout=subprocess.PIPE, text=True)
-        lines = Lines(xev.stdout)
-        time.sleep(0.5)   # xev prints nothing when it is ready
-        lines.drain()
-        return lines
+        maps = Lines(self.desktop.spawn([HELPER, "maps"], stdout=subprocess.PIPE,
+                                        text=True).stdout)
+        maps.next("ready")
+        return maps
 
     def test_shows_for_a_field_hides_after_the_button_has_it_and_a_burst_makes_no_flicker(self):
         self.start()
@@ -170,7 +100,7 @@ class Focus(AutoShowRun):
         maps = self.watch_maps()
         fields.focus("entry", "button", "entry", "button")
         time.sleep(1.2)
-        self.assertEqual([line for line in maps.drain() if "MapNotify" in line], [])
+        self.assertEqual(maps.drain(), [])
         self.assertFalse(self.shown())
 
         fields.focus("entry")
@@ -179,7 +109,7 @@ class Focus(AutoShowRun):
         maps.drain()
         fields.focus("button", "entry", "button", "entry")
         time.sleep(1.2)
-        self.assertEqual([line for line in maps.drain() if "MapNotify" in line], [])
+        self.assertEqual(maps.drain(), [])
         self.assertTrue(self.shown())
         self.assertEqual([w for _, w in self.decisions()[self.read:]], [])
 
