@@ -8,7 +8,7 @@ scenario per run:
 
     autoshow_test.py PROGRAM HELPER RESOURCES SCENARIO
 
-Scenarios: focus, password, service.
+Scenarios: focus, password, switch, service.
 Times are checked as lower bounds only; an upper bound only ends a wait that failed.
 """
 
@@ -40,10 +40,13 @@ class AutoShowRun(unittest.TestCase):
         self.desktop.start_keyboard(env={"VK_TRACE": "1"}, args=list(args))
         self.next_decision("listening")
 
-    def decisions(self):
+    def focus_lines(self):
+        """Returns (ms, what) of each line the keyboard wrote of the focus so far."""
         return [(float(ms), what) for ms, what in
-                re.findall(r"^focus ([\d.]+) (listening|show field|show|hide)$",
-                           self.desktop.vk_errors(), re.M)]
+                re.findall(r"^focus ([\d.]+) (.*)$", self.desktop.vk_errors(), re.M)]
+
+    def decisions(self):
+        return [(ms, what) for ms, what in self.focus_lines() if what not in ("lost", "gained")]
 
     def next_decision(self, what, timeout=30.0):
         """Returns the time (ms) of the keyboard's next decision `what`, reading past others."""
@@ -91,8 +94,14 @@ class Focus(AutoShowRun):
         self.assertGreaterEqual(shown_at, focused)
         self.keyboard()
 
-        left = fields.focus("button")
-        self.assertGreaterEqual(self.next_decision("hide") - left, 500)
+        # Half a second from when the keyboard heard of the change: its times are whole
+        # milliseconds, so the line it wrote on hearing may be up to one later.
+        heard_before = len(self.focus_lines())
+        fields.focus("button")
+        hidden_at = self.next_decision("hide")
+        heard = [ms for ms, what in self.focus_lines()[heard_before:] if what in ("lost",
+                                                                                  "gained")]
+        self.assertGreater(hidden_at - heard[0], 499)
         self.hidden()
 
         # Through a field and back, quicker than the keyboard settles, while hidden and while
@@ -186,6 +195,24 @@ class Password(AutoShowRun):
         wait_for("the text shown", lambda: self.composed() == ("c", True))
 
 
+class Switch(AutoShowRun):
+    def test_the_switch_shows_the_hidden_keyboard_and_chooses_nothing(self):
+        d = self.desktop
+        self.start(["--auto-show", "--scan=1000", "DEFAULT.KMF"])
+        time.sleep(0.5)
+        self.assertFalse(self.shown())
+        d.key("F12")
+        window = self.keyboard()
+        time.sleep(1.5)
+        self.assertNotIn("scan-press", d.vk_errors())
+        # Shown, the switch chooses again: a row, then the key highlighted in it.
+        d.key("F12")
+        time.sleep(0.4)
+        d.key("F12")
+        wait_for("a key pressed by the switch", lambda: "scan-press" in d.vk_errors())
+        self.assertEqual(d.visible(TITLE, prefix=True), [window])
+
+
 class Service(AutoShowRun):
     def client(self, *args):
         """Runs the program as a client of the keyboard that runs; returns the finished run."""
@@ -244,7 +271,8 @@ class Service(AutoShowRun):
 
 
 if __name__ == "__main__":
-    scenario = {"focus": Focus, "password": Password, "service": Service}[sys.argv[4]]
+    scenario = {"focus": Focus, "password": Password, "switch": Switch,
+                "service": Service}[sys.argv[4]]
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(scenario)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -21,6 +21,8 @@ methods::methods(settings chosen, program_shape shape, factor_of factor)
     switches_ = std::make_unique<switch_keys>(settings_.switch_key, settings_.step_switch,
                                               [this](int which, std::uint32_t time) {
                                                   if (!scanner_->debounced(time)) return;
+                                                  if (shape_.show_hidden && shape_.show_hidden())
+                                                      return;
                                                   if (which == 0)
                                                       scanner_->select();
                                                   else
