@@ -33,6 +33,9 @@ inline constexpr int FA_NORMAL = 0x00;
 inline constexpr int FA_HIDDEN = 0x02;
 inline constexpr int FA_DIREC = 0x10;
 
+// Whether `a` and `b` are the same text but for the case of ASCII letters, as names are compared.
+bool same_ignoring_case(std::string_view a, std::string_view b);
+
 // Returns the file system's name (UTF-8) under which open() finds `name` (with O_HOST_NAME in
 // `flags`: as the file system's own bytes): the name itself when it exists, else the first entry
 // of its folder that differs from it only in ASCII case, else the name as given.
