@@ -33,6 +33,7 @@
 #include "app/options.hpp"
 #include "app/settings.hpp"
 #include "app/state.hpp"
+#include "platform/qt/conversions.hpp"
 #include "platform/qt/screen.hpp"
 #include "platform/rtl/rtl.hpp"
 #include "platform/win/types.hpp"

@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/qt/conversions.hpp"
 #include "platform/qt/screen.hpp"
 #include "platform/qt/sound.hpp"
 #include "platform/win/win.hpp"
