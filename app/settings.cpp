@@ -56,6 +56,9 @@ constexpr setting table[] = {
 // More than any settings file holds; a larger one, or one that never ends, is not read on.
 constexpr std::size_t most_read = 64 * 1024;
 
+// The problems of one file said one by one; only their number is told of the rest.
+constexpr std::size_t most_told = 20;
+
 // Overloads for std::visit, one lambda per kind of setting.
 template <class... Ways>
 struct each_kind : Ways... {
@@ -303,6 +306,7 @@ settings settings_from(std::string_view text, std::string_view file,
 
 settings load_settings(const std::string& path, bool named, std::span<const assignment> overrides,
                        std::vector<std::string>& problems) {
+    const std::size_t before = problems.size();
     std::string text;
     // One byte more than is read tells a file that holds more.
     if (rtl::read_start(path, most_read + 1, text, rtl::O_HOST_NAME) != 0) {
@@ -315,7 +319,14 @@ settings load_settings(const std::string& path, bool named, std::span<const assi
                            " bytes are read");
         text.resize(most_read);
     }
-    return settings_from(text, path, overrides, problems);
+    const settings made = settings_from(text, path, overrides, problems);
+    // A file of a thousand wrong lines is not a page of messages for each.
+    if (problems.size() - before > most_told) {
+        const std::size_t rest = problems.size() - before - most_told;
+        problems.resize(before + most_told);
+        problems.push_back(path + ": " + std::to_string(rest) + " more problems are not shown");
+    }
+    return made;
 }
 
 std::string program_folder(const char* variable, std::string_view in_home) {

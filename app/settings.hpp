@@ -100,7 +100,8 @@ settings settings_from(std::string_view text, std::string_view file,
 // Returns the settings of the file at `path`, then of `overrides`, as settings_from() does; a
 // file that is not there gives the defaults, and says so in `problems` only when `named` (the
 // user asked for it by --settings). A file that cannot be read, such as one that is not a regular
-// file, adds one problem and is not waited for.
+// file, adds one problem and is not waited for. Beyond 20 problems, one more tells how many
+// there are besides.
 settings load_settings(const std::string& path, bool named, std::span<const assignment> overrides,
                        std::vector<std::string>& problems);
 

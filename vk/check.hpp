@@ -30,7 +30,8 @@ std::vector<layout_problem> check_layout(std::string_view name, int& error);
 // Returns check_clean (also when there are notes only), check_problems or check_unreadable for
 // the file `name`, after appending each problem to `report` as "SHOWN:LINE: message" (a note as
 // "SHOWN:LINE: note: message") and a line feed (`shown` is the name as the user wrote it), or
-// "SHOWN: cannot be read: reason" when it cannot be read.
+// "SHOWN: cannot be read: reason" when it cannot be read. After 20 problems one line tells how
+// many more there are. Control bytes that the file or the name hold are shown escaped ("\x1b").
 int check_file(std::string_view name, std::string_view shown, std::string& report);
 
 } // namespace vk

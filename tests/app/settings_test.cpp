@@ -192,6 +192,19 @@ TEST(SettingsFile, LoadsTheFileAndNamesWhatCannotBeRead) {
               std::vector<std::string>{long_file + ": only its first 65536 bytes are read"});
 }
 
+TEST(SettingsFile, NamesTwentyProblemsOfAFileAndCountsTheRest) {
+    test_support::scratch_folder folder;
+    std::string text = "[window]\n";
+    for (int i = 0; i < 30; ++i) text += "zoom = " + std::to_string(i + 2) + "\n";
+    const std::string file = folder.file("many.conf", text + "on_top = true\n");
+    std::vector<std::string> problems;
+    expect_values(app::load_settings(file, false, {}, problems), {false, true, false});
+    ASSERT_EQ(problems.size(), 21u);
+    EXPECT_EQ(problems[0], file + ":2: zoom takes true or false; it stays false");
+    EXPECT_EQ(problems[19], file + ":21: zoom takes true or false; it stays false");
+    EXPECT_EQ(problems[20], file + ": 10 more problems are not shown");
+}
+
 TEST(SettingsFile, FollowsTheBaseFolderOfTheEnvironment) {
     test_support::environment env;
     env.set("HOME", "/home/u");
