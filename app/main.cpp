@@ -49,10 +49,6 @@ namespace fs = std::filesystem;
 // The state file's key for the desktop's consent to typing into programs, kept by the portal.
 constexpr char consent_key[] = "typing.portal-restore-token";
 
-// The zoom factor the user gave a layout is kept under this and the layout file's absolute path,
-// so a layout renamed, moved or new starts at 1.
-constexpr std::string_view zoom_key_start = "zoom.";
-
 // The program's icon at the sizes a window manager or a task bar picks from, so that it is
 // drawn sharp at any scale.
 constexpr std::uint8_t icon_16[] = {
@@ -211,7 +207,8 @@ std::string zoom_key(const std::string& name) {
     std::error_code error;
     const fs::path path =
         fs::absolute(rtl::host_path(name, vk::ini_file_naming()), error).lexically_normal();
-    return std::string(zoom_key_start) + path.string();
+    // Under the absolute path, so that a layout renamed, moved or new starts at 1.
+    return std::string(app::zoom_key_start) + path.string();
 }
 
 // Returns the factor kept under `key`, 1 when there is none or it is no number.

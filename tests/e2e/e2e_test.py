@@ -524,6 +524,33 @@ class OwnFiles(KeyboardRun):
         for fifo in (usual, named, self.state_file()):
             self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode), fifo)
 
+    def test_a_state_file_of_over_a_mebibyte_keeps_the_factor_just_learnt(self):
+        """The file is read up to 1 MiB: it is kept that small, forgetting the oldest zoom
+        factors, so that the factor a run keeps is read by the next."""
+        d = self.desktop
+        default = "zoom.%s=1.25\n" % d.layout_path()
+        others = "".join("zoom./a/%06d.KMF=1\n" % n for n in range(60000))
+        os.makedirs(os.path.dirname(self.state_file()))
+        with open(self.state_file(), "w") as f:
+            f.write("typing.portal-restore-token=kept\n" + default + others)
+        self.assertGreater(os.path.getsize(self.state_file()), 2**20)
+        main = self.layout["[main]"]
+        for start in range(2):
+            with self.subTest(start=start):
+                d.start_keyboard(args=["--zoom", "DEFAULT.KMF"])
+                window = d.find_keyboard()
+                _, _, w, h = d.frame_rect(window)
+                self.assertAlmostEqual(w, int(main["w"]) * 1.25, delta=2)
+                self.assertAlmostEqual(h, int(main["h"]) * 1.25, delta=2)
+                self.assertEqual(d.answer_save(window, save=False), 0)
+                self.assertEqual(d.vk_errors(), "")
+                self.assertLessEqual(os.path.getsize(self.state_file()), 2**20)
+        with open(self.state_file()) as f:
+            lines = f.read().splitlines()
+        self.assertIn("typing.portal-restore-token=kept", lines)
+        self.assertEqual(lines[-1], default.strip(), "the factor set last comes last")
+        self.assertNotIn("zoom./a/000000.KMF=1", lines, "the oldest factor is forgotten")
+
 
 class LayoutArgument(KeyboardRun):
     def test_a_layout_named_on_the_command_line_opens_without_the_file_choice(self):
