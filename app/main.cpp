@@ -184,9 +184,7 @@ std::string free_layout_name() {
 // Dwell and scanning, when chosen, on every window. The keyboard's edit controls are scanned as
 // a row of their own.
 void use_access(win::qt::screen& screen, const app::settings& settings) {
-    const win::qt::access::settings chosen{
-        settings.dwell,      settings.dwell_tolerance, settings.dwell_repeat,   settings.scan,
-        settings.switch_key, settings.step_switch,     settings.switch_debounce};
+    const win::qt::access::settings& chosen = settings.access;
     if (!chosen.dwelling() && !chosen.scanning()) return;
     screen.use_access(chosen, {vk::dialog_keyboard,
                                {vk::id_down, vk::id_up, vk::id_left, vk::id_right, vk::id_edit,
