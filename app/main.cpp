@@ -30,6 +30,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/keysyms.hpp"
 #include "app/options.hpp"
 #include "app/settings.hpp"
 #include "app/state.hpp"
@@ -51,6 +52,9 @@ constexpr char consent_key[] = "typing.portal-restore-token";
 // The zoom factor the user gave a layout is kept under this and the layout file's absolute path,
 // so a layout renamed, moved or new starts at 1.
 constexpr std::string_view zoom_key_start = "zoom.";
+
+// The layouts folders that were given the whole PC keyboard are kept under this and the folder.
+constexpr std::string_view full_layout_key_start = "full-layout.";
 
 // The program's icon at the sizes a window manager or a task bar picks from, so that it is
 // drawn sharp at any scale.
@@ -134,6 +138,23 @@ void seed_current_folder() {
     }
 }
 
+// The whole PC keyboard is given to each layouts folder once, also to one made by an earlier
+// version: a user who deletes it is not given it again, and a FULL.KMF of the user's own is
+// never touched (nor given extra keys it was not made for).
+void give_full_layout(app::state_file& state) {
+    std::error_code error;
+    const std::string key = std::string(full_layout_key_start) + fs::current_path(error).string();
+    if (error || state.get(key)) return;
+    if (!fs::exists(rtl::host_path("FULL.KMF"), error) &&
+        !fs::exists(rtl::host_path("FULL.KMX"), error)) {
+        for (const std::string name : {"FULL.KMX", "FULL.KMF"}) {
+            const std::string source = win::program_file(name);
+            if (source.empty() || !fs::copy_file(source, name, error)) return;
+        }
+    }
+    state.set(key, "given");
+}
+
 // A terminated keyboard still ends its run properly, so the clipboard manager gets the text.
 // Returns what turns SIGTERM, SIGINT and SIGHUP into a quit of `screen`, to be kept no longer
 // than the screen; null when there is no pipe for it (the signals then end the program at once).
@@ -162,7 +183,7 @@ int check_layouts(const std::vector<std::string>& files) {
     int status = vk::check_clean;
     for (const std::string& file : files) {
         std::string report;
-        const int outcome = vk::check_file(file, file, report);
+        const int outcome = vk::check_file(file, file, report, app::keysym_named);
         std::fputs(report.c_str(), outcome == vk::check_unreadable ? stderr : stdout);
         status = std::max(status, outcome);
     }
@@ -271,6 +292,8 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(program_icon());
 
     seed_current_folder();
+    app::state_file state(app::state_path());
+    give_full_layout(state);
     win::qt::screen screen;
     // The bridge is made when first asked for, and waits for the bus to answer.
     QAccessible::isActive();
@@ -279,7 +302,6 @@ int main(int argc, char** argv) {
     screen.sound().preload(fs::absolute(rtl::host_path("KEYHIT.WAV")).string());
     const std::unique_ptr<QSocketNotifier> quitter = quit_on_signals(screen);
     const win::HINSTANCE instance = win::RegisterModule(resources::program_resources());
-    app::state_file state(app::state_path());
     // Typing into another program needs that program to keep the focus.
     if (settings.type) {
         screen.never_focus(vk::dialog_keyboard);
@@ -289,6 +311,7 @@ int main(int argc, char** argv) {
     }
     if (settings.on_top) screen.keep_on_top(vk::dialog_keyboard);
     vk::app().type_into_focus = settings.type;
+    vk::app().keysym_named = app::keysym_named;
     use_access(screen, settings);
     // The keyboard window is made once its layout is chosen, which names its factor.
     std::string layout_zoom_key;

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "tests/support/scratch_folder.hpp"
+#include "tests/vk/keysyms.hpp"
 #include "vk/check.hpp"
 
 namespace {
 
 using test_support::bytes_of;
 using test_support::write_bytes;
+using vk_test::test_keysyms;
 
 constexpr const char* layout_name = "LAYOUT.KMF";
 
@@ -27,7 +29,7 @@ class Check : public ::testing::Test {
     std::string report_for(std::string_view bytes, int& outcome) {
         write_bytes(folder_ / layout_name, bytes);
         std::string report;
-        outcome = vk::check_file(layout_name, layout_name, report);
+        outcome = vk::check_file(layout_name, layout_name, report, test_keysyms());
         return report;
     }
 
@@ -267,14 +269,14 @@ TEST_F(Check, names_are_used_as_given) {
         SCOPED_TRACE(name);
         write_bytes(name, default_layout());
         std::string report;
-        EXPECT_EQ(vk::check_file(name, "shown", report), vk::check_clean);
+        EXPECT_EQ(vk::check_file(name, "shown", report, test_keysyms()), vk::check_clean);
         EXPECT_EQ(report, "");
     }
 }
 
 TEST_F(Check, a_file_that_cannot_be_read) {
     std::string report;
-    EXPECT_EQ(vk::check_file("MISSING.KMF", "shown/MISSING.KMF", report), vk::check_unreadable);
+    EXPECT_EQ(vk::check_file("MISSING.KMF", "shown/MISSING.KMF", report, test_keysyms()), vk::check_unreadable);
     EXPECT_EQ(report, "shown/MISSING.KMF: cannot be read: No such file or directory\n");
 }
 
