@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/keysyms.hpp"
+#include "app/layouts.hpp"
 #include "app/options.hpp"
 #include "app/settings.hpp"
 #include "app/state.hpp"
@@ -52,9 +53,6 @@ constexpr char consent_key[] = "typing.portal-restore-token";
 // The zoom factor the user gave a layout is kept under this and the layout file's absolute path,
 // so a layout renamed, moved or new starts at 1.
 constexpr std::string_view zoom_key_start = "zoom.";
-
-// The layouts folders that were given the whole PC keyboard are kept under this and the folder.
-constexpr std::string_view full_layout_key_start = "full-layout.";
 
 // The program's icon at the sizes a window manager or a task bar picks from, so that it is
 // drawn sharp at any scale.
@@ -125,34 +123,6 @@ void quiet_start_up(QtMsgType type, const QMessageLogContext&, const QString& te
                      text.section('\n', 0, 0).toLocal8Bit().constData());
     }
     std::_Exit(1);
-}
-
-// The layouts folder is where the keyboard is started; the default layout and the click sound
-// it needs there are copied from the program's own files the first time.
-void seed_current_folder() {
-    std::error_code error;
-    for (const std::string name : {"DEFAULT.KMF", "KEYHIT.WAV"}) {
-        if (fs::exists(rtl::host_path(name), error)) continue;
-        const std::string source = win::program_file(name);
-        if (!source.empty()) fs::copy_file(source, name, error);
-    }
-}
-
-// The whole PC keyboard is given to each layouts folder once, also to one made by an earlier
-// version: a user who deletes it is not given it again, and a FULL.KMF of the user's own is
-// never touched (nor given extra keys it was not made for).
-void give_full_layout(app::state_file& state) {
-    std::error_code error;
-    const std::string key = std::string(full_layout_key_start) + fs::current_path(error).string();
-    if (error || state.get(key)) return;
-    if (!fs::exists(rtl::host_path("FULL.KMF"), error) &&
-        !fs::exists(rtl::host_path("FULL.KMX"), error)) {
-        for (const std::string name : {"FULL.KMX", "FULL.KMF"}) {
-            const std::string source = win::program_file(name);
-            if (source.empty() || !fs::copy_file(source, name, error)) return;
-        }
-    }
-    state.set(key, "given");
 }
 
 // A terminated keyboard still ends its run properly, so the clipboard manager gets the text.
@@ -291,9 +261,8 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName("quillomar-vk");
     QApplication::setWindowIcon(program_icon());
 
-    seed_current_folder();
     app::state_file state(app::state_path());
-    give_full_layout(state);
+    app::seed_layouts_folder(state, win::program_file);
     win::qt::screen screen;
     // The bridge is made when first asked for, and waits for the bus to answer.
     QAccessible::isActive();
