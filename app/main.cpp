@@ -35,6 +35,7 @@
 #include "app/options.hpp"
 #include "app/settings.hpp"
 #include "app/state.hpp"
+#include "platform/qt/conversions.hpp"
 #include "platform/qt/screen.hpp"
 #include "platform/rtl/rtl.hpp"
 #include "platform/win/types.hpp"
@@ -49,10 +50,6 @@ namespace fs = std::filesystem;
 
 // The state file's key for the desktop's consent to typing into programs, kept by the portal.
 constexpr char consent_key[] = "typing.portal-restore-token";
-
-// The zoom factor the user gave a layout is kept under this and the layout file's absolute path,
-// so a layout renamed, moved or new starts at 1.
-constexpr std::string_view zoom_key_start = "zoom.";
 
 // The program's icon at the sizes a window manager or a task bar picks from, so that it is
 // drawn sharp at any scale.
@@ -203,7 +200,8 @@ std::string zoom_key(const std::string& name) {
     std::error_code error;
     const fs::path path =
         fs::absolute(rtl::host_path(name, vk::ini_file_naming()), error).lexically_normal();
-    return std::string(zoom_key_start) + path.string();
+    // Under the absolute path, so that a layout renamed, moved or new starts at 1.
+    return std::string(app::zoom_key_start) + path.string();
 }
 
 // Returns the factor kept under `key`, 1 when there is none or it is no number.
@@ -261,7 +259,10 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName("quillomar-vk");
     QApplication::setWindowIcon(program_icon());
 
-    app::state_file state(app::state_path());
+    std::vector<std::string> state_problems;
+    app::state_file state(app::state_path(), state_problems);
+    for (const std::string& problem : state_problems)
+        std::fprintf(stderr, "quillomar-vk: %s\n", problem.c_str());
     app::seed_layouts_folder(state, win::program_file);
     win::qt::screen screen;
     // The bridge is made when first asked for, and waits for the bus to answer.
@@ -294,6 +295,6 @@ int main(int argc, char** argv) {
     if (!layout_zoom_key.empty()) state.set(layout_zoom_key, zoom_text(screen.zoom_factor()));
     if (state.save() != 0)
         std::fprintf(stderr, "quillomar-vk: %s: cannot be written (%s)\n", state.path().c_str(),
-                     std::strerror(errno));
+                     rtl::error_text(errno).c_str());
     return status;
 }

@@ -14,8 +14,7 @@
 #include "mox/moxdialg.hpp"
 #include "platform/memory/memory.hpp"
 #include "platform/rtl/rtl.hpp"
-#include "platform/win/win.hpp"
-#include "resources/resources.hpp"
+#include "tests/support/keyboard_window.hpp"
 #include "vk/check.hpp"
 #include "vk/vk.hpp"
 
@@ -105,12 +104,7 @@ struct open_keyboard {
         vk::app().handle = rtl::open(default_layout().string(), O_RDONLY | rtl::O_TEXT);
         vk::init();
         rtl::close(vk::app().handle);
-        mox::runner_state& r = mox::runner();
-        r.hInst2 = win::RegisterModule(resources::program_resources());
-        r.hWnd_mox_dialog_id[vk::dialog_keyboard] =
-            win::CreateDialog(r.hInst2, vk::dialog_keyboard, win::HWND{}, mox::DLGPROC);
-        r.hWnd_mox_dialog = r.hWnd_mox_dialog_id[vk::dialog_keyboard];
-        vk::constr_keyb1();
+        test_support::make_keyboard_window();
     }
 };
 

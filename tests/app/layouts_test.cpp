@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/keysyms.hpp"
 #include "tests/support/scratch_folder.hpp"
@@ -32,11 +33,12 @@ class LayoutsFolder : public ::testing::Test {
 
     test_support::scratch_folder program_{test_support::scratch_folder::current::enter};
     std::string state_path_ = program_ / "state";
+    std::vector<std::string> problems_;
 };
 
 TEST_F(LayoutsFolder, IsGivenTheWholeKeyboardOnceAndNeverOverAUsersOwn) {
     {
-        app::state_file state(state_path_);
+        app::state_file state(state_path_, problems_);
         seed(state);
         EXPECT_EQ(state.save(), 0);
     }
@@ -48,7 +50,7 @@ TEST_F(LayoutsFolder, IsGivenTheWholeKeyboardOnceAndNeverOverAUsersOwn) {
     fs::remove("FULL.KMX");
     fs::remove("DEFAULT.KMF");
     {
-        app::state_file state(state_path_);
+        app::state_file state(state_path_, problems_);
         seed(state);
     }
     EXPECT_FALSE(fs::exists("FULL.KMF"));
@@ -60,7 +62,7 @@ TEST_F(LayoutsFolder, IsGivenTheWholeKeyboardOnceAndNeverOverAUsersOwn) {
     fs::create_directories(program_.path() / "older");
     fs::current_path(program_.path() / "older");
     test_support::write_bytes("full.kmf", "mine");
-    app::state_file state(state_path_);
+    app::state_file state(state_path_, problems_);
     seed(state);
     EXPECT_EQ(test_support::bytes_of("full.kmf"), "mine");
     EXPECT_FALSE(fs::exists("FULL.KMX"));

@@ -50,7 +50,8 @@ class dweller;
 class scanner;
 class switch_keys;
 
-// Windows carry their template number and controls their id in the widget property "vk_id".
+// Windows carry their template number and controls their id in the widget property
+// id_property (conversions.hpp).
 
 // Needs a QApplication for its whole life; watches every window of it.
 class methods final {
