@@ -8,8 +8,7 @@ namespace app {
 
 std::uint32_t keysym_named(std::string_view name) {
     // A NUL would end the name early, and "NoSymbol" is a name only for the absence of one.
-    if (name.empty() || name.find('\0') != std::string_view::npos || name == "NoSymbol")
-        return 0;
+    if (name.empty() || name.find('\0') != std::string_view::npos || name == "NoSymbol") return 0;
     // The Unicode form as people write it; the window system's own is without the "+".
     std::string spelled(name);
     if (spelled.starts_with("U+")) {

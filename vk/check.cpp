@@ -568,9 +568,9 @@ int check_file(std::string_view name, std::string_view shown, std::string& repor
     int error = 0;
     if (!companion.empty() && read_companion_bytes(companion, bytes, error)) {
         const extra_keys extra = read_extra_keys(bytes, named);
-        found = append_problems(report, companion_of(shown),
-                                check_extra_keys(extra, layout, shown)) ||
-                found;
+        found =
+            append_problems(report, companion_of(shown), check_extra_keys(extra, layout, shown)) ||
+            found;
     } else if (error) {
         append_unreadable(report, companion_of(shown), error);
         return check_unreadable;

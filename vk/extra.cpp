@@ -90,8 +90,8 @@ class companion_reader {
   private:
     int line_at(std::size_t position) const {
         return 1 + static_cast<int>(std::count(text_.begin(),
-                                               text_.begin() + static_cast<std::ptrdiff_t>(
-                                                                   std::min(position, text_.size())),
+                                               text_.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                   position, text_.size())),
                                                '\n'));
     }
 
@@ -120,9 +120,9 @@ class companion_reader {
     void start_section(const text_line& line, std::size_t first) {
         finish_section();
         const std::size_t close = line.text.find(']', first);
-        const std::string_view label =
-            close == std::string_view::npos ? line.text.substr(first)
-                                            : line.text.substr(first, close + 1 - first);
+        const std::string_view label = close == std::string_view::npos
+                                           ? line.text.substr(first)
+                                           : line.text.substr(first, close + 1 - first);
         in_section_ = true;
         skip_ = false;
         fixed_ = 0;
@@ -186,8 +186,8 @@ class companion_reader {
             key_name_ = std::string(value);
             key_.keysym = named_ ? named_(value) : 0;
             if (key_.keysym == 0)
-                report(line.number, "unknown key " + quoted(value) + where +
-                                        ": the key is left out");
+                report(line.number,
+                       "unknown key " + quoted(value) + where + ": the key is left out");
         } else if (label == "modifier") {
             modifier_name_ = std::string(value);
             const auto* row = std::find_if(std::begin(modifier_rows), std::end(modifier_rows),
@@ -214,8 +214,8 @@ class companion_reader {
             }
             (label == "caption" ? key_.caption : key_.name) = shown;
         } else {
-            report(line.number, "unknown label " + quoted(std::string(label) + "=") + where +
-                                    ": it is ignored");
+            report(line.number,
+                   "unknown label " + quoted(std::string(label) + "=") + where + ": it is ignored");
         }
     }
 
@@ -334,7 +334,7 @@ std::string extra_keys_text(const extra_keys& extra) {
             const std::size_t after = next_line(text, start_of_line(text, key.line));
             std::string line = std::string(geometry_labels[i]) + "=" + number;
             line = after == text.size() && !text.ends_with('\n') ? std::string(feed) + line
-                                                                   : line + std::string(feed);
+                                                                 : line + std::string(feed);
             edits.push_back({after, 0, line});
         }
     }
@@ -356,8 +356,7 @@ int read_companion() {
     std::string bytes;
     char piece[4096];
     int got = 0;
-    while (bytes.size() <= companion_limit &&
-           (got = rtl::read(handle, piece, sizeof piece)) > 0)
+    while (bytes.size() <= companion_limit && (got = rtl::read(handle, piece, sizeof piece)) > 0)
         bytes.append(piece, static_cast<std::size_t>(got));
     rtl::close(handle);
     if (got < 0) return -1;
@@ -389,8 +388,7 @@ extra_key* extra_of(std::int16_t id) {
 
 std::optional<key_box> box_of(std::int16_t id) {
     state& s = app();
-    if (id >= 0 && id < table_size)
-        return key_box{&s.x[id], &s.y[id], &s.w[id], &s.l[id]};
+    if (id >= 0 && id < table_size) return key_box{&s.x[id], &s.y[id], &s.w[id], &s.l[id]};
     if (extra_key* key = extra_of(id)) return key_box{&key->x, &key->y, &key->w, &key->l};
     return std::nullopt;
 }
@@ -406,12 +404,11 @@ void create_extra_keys() {
         const extra_key& key = s.extra.keys[i];
         const auto id = static_cast<std::int16_t>(first_extra_id + static_cast<int>(i));
         const bool disabled = !s.type_into_focus && types_only_into_programs(key);
-        const DWORD style = WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON |
-                            (key.repeat ? BS_AUTOREPEAT : 0) |
-                            (key.mod != modifier::none ? BS_NOREPEAT : 0) |
-                            (disabled ? WS_DISABLED : 0);
-        const HWND button = CreateWindow("BUTTON", key.caption, style, key.x, key.y, key.w,
-                                         key.l, kbd, id, mox::runner().hInst2);
+        const DWORD style =
+            WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | (key.repeat ? BS_AUTOREPEAT : 0) |
+            (key.mod != modifier::none ? BS_NOREPEAT : 0) | (disabled ? WS_DISABLED : 0);
+        const HWND button = CreateWindow("BUTTON", key.caption, style, key.x, key.y, key.w, key.l,
+                                         kbd, id, mox::runner().hInst2);
         if (!key.name.empty()) SetAccessibleName(button, key.name);
         if (disabled) SetAccessibleDescription(button, only_with_type);
     }

@@ -27,8 +27,8 @@ struct fixed_keysym {
     std::uint32_t keysym;
 };
 constexpr fixed_keysym fixed_keysyms[] = {
-    {id_enter, 0xFF0D}, // Return
-    {id_tab, 0xFF09},   // Tab
+    {id_enter, 0xFF0D},  // Return
+    {id_tab, 0xFF09},    // Tab
     {id_bckspc, 0xFF08}, // BackSpace
     {74, 0x20},          // space
 };

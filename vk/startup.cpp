@@ -41,8 +41,8 @@ void read_extra_keys_of_layout() {
         const std::string file =
             s.ini_file_as_given ? rtl::utf8_to_cp1252(s.extra.file) : s.extra.file;
         for (std::size_t i = 0; i < problems.size() && i < shown_problems; ++i)
-            told += file + ":" + std::to_string(problems[i].line) + ": " + problems[i].message +
-                    "\n";
+            told +=
+                file + ":" + std::to_string(problems[i].line) + ": " + problems[i].message + "\n";
         if (problems.size() > shown_problems)
             told += "and " + std::to_string(problems.size() - shown_problems) + " more\n";
     }

@@ -76,17 +76,17 @@ struct value_place {
 
 // One extra key as its section of the companion file describes it.
 struct extra_key {
-    std::string section;       // its label, brackets included, as the file spells it
-    int line = 0;              // the line of that label, 1 for the first
-    std::uint32_t keysym = 0;  // what it sends (a modifier: its left key, Control_L, ...)
+    std::string section;      // its label, brackets included, as the file spells it
+    int line = 0;             // the line of that label, 1 for the first
+    std::uint32_t keysym = 0; // what it sends (a modifier: its left key, Control_L, ...)
     modifier mod = modifier::none;
-    bool repeat = false;       // sends itself again while held
-    std::string caption;       // Windows-1252
-    std::string name;          // what a screen reader calls it, Windows-1252
-    std::int16_t x = 0, y = 0, w = 0, l = 0;      // as shown (kept within a screen's reach)
+    bool repeat = false;                     // sends itself again while held
+    std::string caption;                     // Windows-1252
+    std::string name;                        // what a screen reader calls it, Windows-1252
+    std::int16_t x = 0, y = 0, w = 0, l = 0; // as shown (kept within a screen's reach)
     std::int16_t read_x = 0, read_y = 0, read_w = 0, read_l = 0; // as the file holds them
-    value_place places[4]{};   // of x, y, w and h in the file's text
-    int lines[4]{};            // the lines of x, y, w and h (0: missing)
+    value_place places[4]{}; // of x, y, w and h in the file's text
+    int lines[4]{};          // the lines of x, y, w and h (0: missing)
 };
 
 // Something in a companion file that the keyboard reads otherwise than it seems to say, or
@@ -98,9 +98,9 @@ struct extra_problem {
 
 // Everything the keyboard read of a layout's companion file.
 struct extra_keys {
-    std::string file;                // its name; empty when the layout has none
-    std::string text;                // its bytes as read, which a save changes only where moved
-    std::vector<extra_key> keys;     // identifier first_extra_id + index
+    std::string file;            // its name; empty when the layout has none
+    std::string text;            // its bytes as read, which a save changes only where moved
+    std::vector<extra_key> keys; // identifier first_extra_id + index
     std::array<bool, table_size> repeats{}; // keys of the fixed set that repeat while held
     std::vector<extra_problem> problems;
 };

@@ -237,8 +237,8 @@ int constr_keyb1() {
     for (std::int16_t i = 10; i < table_size; ++i)
         if (!s.button_meaning[i].empty())
             CreateWindow("BUTTON", s.button_meaning[i],
-                         child | BS_PUSHBUTTON | (s.extra.repeats[i] ? BS_AUTOREPEAT : 0),
-                         s.x[i], s.y[i], s.w[i], s.l[i], kbd, i, inst);
+                         child | BS_PUSHBUTTON | (s.extra.repeats[i] ? BS_AUTOREPEAT : 0), s.x[i],
+                         s.y[i], s.w[i], s.l[i], kbd, i, inst);
     create_extra_keys();
     CreateWindow("BUTTON", "Copy Text", child | BS_PUSHBUTTON, s.x[id_copy], s.y[id_copy],
                  s.w[id_copy], s.l[id_copy], kbd, id_copy, inst);

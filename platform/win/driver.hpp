@@ -30,11 +30,11 @@ struct window_record {
     std::vector<std::string> items{}; // list boxes
     int selection = -1;               // list boxes
     DialogProc proc = nullptr;
-    int bitmap_id = 0;       // "BorBtn": the bitmap it shows, 0 for none
-    bool marked = false;     // HighlightWindow
-    std::string name{};      // SetAccessibleName; empty: the text names the window
+    int bitmap_id = 0;         // "BorBtn": the bitmap it shows, 0 for none
+    bool marked = false;       // HighlightWindow
+    std::string name{};        // SetAccessibleName; empty: the text names the window
     std::string description{}; // SetAccessibleDescription
-    std::string font_name{}; // dialogs: the template's font
+    std::string font_name{};   // dialogs: the template's font
     int font_points = 0;
 };
 

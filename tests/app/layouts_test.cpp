@@ -19,16 +19,16 @@ class LayoutsFolder : public ::testing::Test {
     LayoutsFolder() {
         fs::create_directories(program_.path() / "files");
         for (const char* name : {"DEFAULT.KMF", "KEYHIT.WAV", "FULL.KMF", "FULL.KMX"})
-            test_support::write_bytes(program_.path() / "files" / name, std::string("shipped ") + name);
+            test_support::write_bytes(program_.path() / "files" / name,
+                                      std::string("shipped ") + name);
         fs::create_directories(program_.path() / "layouts");
         fs::current_path(program_.path() / "layouts");
     }
 
     void seed(app::state_file& state) {
         const fs::path files = program_.path() / "files";
-        app::seed_layouts_folder(state, [files](std::string_view name) {
-            return (files / name).string();
-        });
+        app::seed_layouts_folder(
+            state, [files](std::string_view name) { return (files / name).string(); });
     }
 
     test_support::scratch_folder program_{test_support::scratch_folder::current::enter};
@@ -74,9 +74,11 @@ TEST(KeysymNames, AreTheWindowSystemsOwn) {
         const char* name;
         std::uint32_t keysym;
     } cases[] = {
-        {"Escape", 0xFF1B}, {"F5", 0xFFC2},      {"Left", 0xFF51},        {"Page_Up", 0xFF55},
-        {"Prior", 0xFF55},  {"U+20AC", 0x010020AC}, {"0xff51", 0xFF51},   {"Control_L", 0xFFE3},
-        {"U+e9", 0xE9}, {"U+", 0}, {"Nokey", 0}, {"", 0}, {"NoSymbol", 0},
+        {"Escape", 0xFF1B},  {"F5", 0xFFC2},        {"Left", 0xFF51},
+        {"Page_Up", 0xFF55}, {"Prior", 0xFF55},     {"U+20AC", 0x010020AC},
+        {"0xff51", 0xFF51},  {"Control_L", 0xFFE3}, {"U+e9", 0xE9},
+        {"U+", 0},           {"Nokey", 0},          {"", 0},
+        {"NoSymbol", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(app::keysym_named(c.name), c.keysym) << c.name;
 }

@@ -276,7 +276,8 @@ TEST_F(Check, names_are_used_as_given) {
 
 TEST_F(Check, a_file_that_cannot_be_read) {
     std::string report;
-    EXPECT_EQ(vk::check_file("MISSING.KMF", "shown/MISSING.KMF", report, test_keysyms()), vk::check_unreadable);
+    EXPECT_EQ(vk::check_file("MISSING.KMF", "shown/MISSING.KMF", report, test_keysyms()),
+              vk::check_unreadable);
     EXPECT_EQ(report, "shown/MISSING.KMF: cannot be read: No such file or directory\n");
 }
 

@@ -31,13 +31,11 @@ std::string controls_of(const win::memory::screen& s) {
 }
 
 TEST_F(Controls, the_shipped_layout_has_the_controls_it_always_had) {
-    open("DEFAULT.KMF")
-        .click(vk::dialog_keyboard, vk::id_lshift)
-        .then([](win::memory::screen& s) {
-            const std::string golden = std::string(VK_TEST_DATA) + "/default_controls.txt";
-            if (std::getenv("VK_WRITE_GOLDEN")) write_bytes(golden, controls_of(s));
-            EXPECT_EQ(controls_of(s), bytes_of(golden));
-        });
+    open("DEFAULT.KMF").click(vk::dialog_keyboard, vk::id_lshift).then([](win::memory::screen& s) {
+        const std::string golden = std::string(VK_TEST_DATA) + "/default_controls.txt";
+        if (std::getenv("VK_WRITE_GOLDEN")) write_bytes(golden, controls_of(s));
+        EXPECT_EQ(controls_of(s), bytes_of(golden));
+    });
     close_keyboard(win::IDNO);
     run();
 }

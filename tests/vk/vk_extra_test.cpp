@@ -31,8 +31,8 @@ std::string keys_of(const vk::extra_keys& extra) {
                               : k.mod == vk::modifier::super ? "=Super"
                                                              : "=" + std::string(keysym));
         if (k.repeat) words += "R";
-        words += ":" + std::to_string(k.x) + "," + std::to_string(k.y) + "," +
-                 std::to_string(k.w) + "," + std::to_string(k.l);
+        words += ":" + std::to_string(k.x) + "," + std::to_string(k.y) + "," + std::to_string(k.w) +
+                 "," + std::to_string(k.l);
         if (!k.caption.empty()) words += "'" + k.caption + "'";
     }
     for (int id = 0; id < vk::table_size; ++id)
@@ -69,12 +69,10 @@ TEST(Companion, reading_small_files) {
          "[bckspc]\nrepeat=TRUE\n[space]\nrepeat=TRUE\nx=4\n", " repeats 67 repeats 74",
          "5: \"x=\" in [space]: a key of the key map file takes only repeat= here, its place and "
          "caption come from the key map file\n"},
-        {"an unknown key is left out, the others stay",
-         "[bad]\nkey=Nokey\n[f5]\nkey=F5\n", "[f5]=ffc2:0,0,0,0'F5'",
-         "2: unknown key \"Nokey\" in [bad]: the key is left out\n"},
+        {"an unknown key is left out, the others stay", "[bad]\nkey=Nokey\n[f5]\nkey=F5\n",
+         "[f5]=ffc2:0,0,0,0'F5'", "2: unknown key \"Nokey\" in [bad]: the key is left out\n"},
         {"damaged lines are reported and passed over",
-         "x=1\n[esc]\nkey=Escape\nrubbish\nw=wide\nsize=3\n",
-         "[esc]=ff1b:0,0,0,0'Escape'",
+         "x=1\n[esc]\nkey=Escape\nrubbish\nw=wide\nsize=3\n", "[esc]=ff1b:0,0,0,0'Escape'",
          "1: \"x=1\" comes before any section: it is ignored\n"
          "4: \"rubbish\" is neither a section, a label=value line nor a comment: it is ignored\n"
          "5: \"w=\" in [esc] is \"wide\", not a number: it reads as 0\n"
@@ -86,7 +84,8 @@ TEST(Companion, reading_small_files) {
          "3: section [two] says both key= and modifier=: the key is left out\n"
          "8: section [dup] is given again: the first one is read: this one is left out\n"},
         {"a control of the key map file, a broken label, an unknown modifier",
-         "[copy]\nx=1\n[open\nkey=Home\n[hyp]\nmodifier=Hyper\n[rc]\nmodifier=Control\nrepeat=TRUE\n",
+         "[copy]\nx=1\n[open\nkey=Home\n[hyp]\nmodifier=Hyper\n[rc]\nmodifier=Control\nrepeat="
+         "TRUE\n",
          "[rc]=Control:0,0,0,0'Control'",
          "1: section [copy] is a control of the key map file, not a key: it is left out\n"
          "3: \"[open\" is no section label of its own line: the section is left out\n"
@@ -119,9 +118,10 @@ TEST(Companion, writing_changes_only_the_moved_values) {
          "  // notes\r\n[esc]\r\nkey=Escape\r\nx= 4\nbogus line\n[esc]\nkey=Home", -1, 0, 0, 0, ""},
         {"a moved key", "[esc]\r\nkey=Escape\r\nx=4\r\ny=5\r\nw=6\r\nh=7\r\n", 0, 10, -9, 0,
          "[esc]\r\nkey=Escape\r\nx=14\r\ny=-4\r\nw=6\r\nh=7\r\n"},
-        {"a value the file lacks goes after the section's label",
-         "// keys\n[esc]\nkey=Escape\nw=6", 0, 3, 0, 2, "// keys\n[esc]\nx=3\nkey=Escape\nw=8"},
-        {"at the file's end without a line end", "[esc]\nkey=Escape", 0, 0, 0, 5, "[esc]\nw=5\nkey=Escape"},
+        {"a value the file lacks goes after the section's label", "// keys\n[esc]\nkey=Escape\nw=6",
+         0, 3, 0, 2, "// keys\n[esc]\nx=3\nkey=Escape\nw=8"},
+        {"at the file's end without a line end", "[esc]\nkey=Escape", 0, 0, 0, 5,
+         "[esc]\nw=5\nkey=Escape"},
         {"a value beyond a screen, left alone, stays as written",
          "[end]\nkey=End\nx=30000\ny=1\nw=2\nh=3\n", 0, 0, 4, 0,
          "[end]\nkey=End\nx=30000\ny=5\nw=2\nh=3\n"},
@@ -189,20 +189,39 @@ std::string events(const std::vector<win::KEYBDINPUT>& typed) {
         std::string name;
         if (k.dwFlags & win::KEYEVENTF_KEYSYM) {
             switch (k.keysym) {
-            case 0xFFE3: name = "Ctrl"; break;
-            case 0xFFE9: name = "Alt"; break;
-            case 0xFFEB: name = "Super"; break;
-            case 0xFFE1: name = "Shift"; break;
-            case 0xFF1B: name = "Esc"; break;
-            case 0xFF51: name = "Left"; break;
-            case 0xFFC2: name = "F5"; break;
-            case 0xFF08: name = "BackSpace"; break;
-            case 0x010020AC: name = "Euro"; break;
-            default: name = k.keysym < 0x80 ? std::string(1, char(k.keysym)) : "?";
+            case 0xFFE3:
+                name = "Ctrl";
+                break;
+            case 0xFFE9:
+                name = "Alt";
+                break;
+            case 0xFFEB:
+                name = "Super";
+                break;
+            case 0xFFE1:
+                name = "Shift";
+                break;
+            case 0xFF1B:
+                name = "Esc";
+                break;
+            case 0xFF51:
+                name = "Left";
+                break;
+            case 0xFFC2:
+                name = "F5";
+                break;
+            case 0xFF08:
+                name = "BackSpace";
+                break;
+            case 0x010020AC:
+                name = "Euro";
+                break;
+            default:
+                name = k.keysym < 0x80 ? std::string(1, char(k.keysym)) : "?";
             }
         } else {
             name = k.dwFlags & win::KEYEVENTF_UNICODE ? "'" + std::string(1, char(k.wScan)) + "'"
-                                                     : "vk" + std::to_string(k.wVk);
+                                                      : "vk" + std::to_string(k.wVk);
         }
         if (!words.empty()) words += ' ';
         words += name + (k.dwFlags & win::KEYEVENTF_KEYUP ? "-" : "+");
@@ -246,8 +265,11 @@ TEST_F(Extra, what_clicks_send_to_the_focused_program) {
          "a",
          "..."},
         {"released with nothing sent it taps", {super, super, super}, "Super+ Super-", "", "..."},
-        {"latched then released by a key sends no tap", {super, esc}, "Super+ Esc+ Esc- Super-",
-         "", "..."},
+        {"latched then released by a key sends no tap",
+         {super, esc},
+         "Super+ Esc+ Esc- Super-",
+         "",
+         "..."},
         {"modifiers go down in a fixed order and up in reverse",
          {super, alt, shift, ctrl, key_t},
          "Ctrl+ Alt+ Super+ Shift+ t+ t- Shift- Super- Alt- Ctrl-",
@@ -258,15 +280,17 @@ TEST_F(Extra, what_clicks_send_to_the_focused_program) {
          "Ctrl+ Shift+ t+ t- Shift- Ctrl- 't'+ 't'-",
          "t",
          "..."},
-        {"Shift goes with a key that types no text", {shift, left}, "Shift+ Left+ Left- Shift-",
-         "", "..."},
+        {"Shift goes with a key that types no text",
+         {shift, left},
+         "Shift+ Left+ Left- Shift-",
+         "",
+         "..."},
         {"Ctrl+Back Space leaves the composed text alone",
          {key_a, key_a, ctrl, bckspc},
          "'a'+ 'a'- 'a'+ 'a'- Ctrl+ BackSpace+ BackSpace- Ctrl-",
          "aa",
          "..."},
-        {"a character key composes it and sends its keysym", {euro}, "Euro+ Euro-", "\x80",
-         "..."},
+        {"a character key composes it and sends its keysym", {euro}, "Euro+ Euro-", "\x80", "..."},
         {"a character key under Control composes nothing",
          {ctrl, euro},
          "Ctrl+ Euro+ Euro- Ctrl-",
@@ -334,7 +358,7 @@ TEST_F(Extra, without_typing_keys_that_type_no_text_are_disabled_and_say_why) {
     close_keyboard(win::IDNO);
     run();
     EXPECT_EQ(screen().text(vk::dialog_keyboard, vk::id_textarea), "\x80"
-                                                                    "a");
+                                                                   "a");
     EXPECT_TRUE(screen().typed.empty());
 }
 
@@ -373,7 +397,8 @@ TEST_F(Extra, edit_mode_moves_a_disabled_key_and_saves_both_files) {
 }
 
 TEST_F(Extra, a_damaged_companion_is_told_once_and_the_keyboard_opens_with_what_it_can) {
-    write_bytes(folder() / "SMALL.KMX", "[esc]\nkey=Escape\nx=1\ny=1\nw=9\nh=9\n[bad]\nkey=Bogus\n");
+    write_bytes(folder() / "SMALL.KMX",
+                "[esc]\nkey=Escape\nx=1\ny=1\nw=9\nh=9\n[bad]\nkey=Bogus\n");
     open("SMALL.KMF");
     user().answer(win::IDOK);
     user().then([](win::memory::screen& s) {
@@ -456,14 +481,13 @@ TEST(CheckExtra, the_companion_is_checked_beside_its_layout) {
         fs::remove("MINE.KMX");
         if (c.companion) write_bytes("MINE.KMX", c.companion);
         std::string report;
-        EXPECT_EQ(vk::check_file("MINE.KMF", "shown/MINE.KMF", report, test_keysyms()),
-                  c.outcome);
+        EXPECT_EQ(vk::check_file("MINE.KMF", "shown/MINE.KMF", report, test_keysyms()), c.outcome);
         EXPECT_EQ(report, c.report);
     }
     std::string report;
-    EXPECT_EQ(vk::check_file(std::string(VK_RESOURCES) + "/FULL.KMF", "FULL.KMF", report,
-                             test_keysyms()),
-              vk::check_clean);
+    EXPECT_EQ(
+        vk::check_file(std::string(VK_RESOURCES) + "/FULL.KMF", "FULL.KMF", report, test_keysyms()),
+        vk::check_clean);
     EXPECT_EQ(report, "");
 }
 
