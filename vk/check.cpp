@@ -507,24 +507,6 @@ std::vector<layout_problem> check_extra_keys(const extra_keys& extra, const chec
     return problems;
 }
 
-// Returns the companion's bytes in `bytes` (true), false with `error` set when it exists but
-// cannot be read, false with `error` 0 when there is none.
-bool read_companion_bytes(const std::string& name, std::string& bytes, int& error) {
-    error = 0;
-    const int handle = rtl::open(name, O_RDONLY | rtl::O_BINARY | rtl::O_HOST_NAME);
-    if (handle < 0) {
-        if (errno != ENOENT) error = errno;
-        return false;
-    }
-    char piece[4096];
-    int got = 0;
-    while ((got = rtl::read(handle, piece, sizeof piece)) > 0 && bytes.size() <= 1024 * 1024)
-        bytes.append(piece, static_cast<std::size_t>(got));
-    if (got < 0) error = errno;
-    rtl::close(handle);
-    return got >= 0;
-}
-
 // Appends the problems to the report as "SHOWN:LINE: message"; returns whether any is more than
 // a note.
 bool append_problems(std::string& report, std::string_view shown,
@@ -565,14 +547,14 @@ int check_file(std::string_view name, std::string_view shown, std::string& repor
     bool found = append_problems(report, shown, layout.run());
     const std::string companion = companion_of(name);
     std::string bytes;
-    int error = 0;
-    if (!companion.empty() && read_companion_bytes(companion, bytes, error)) {
+    if (companion.empty()) return found ? check_problems : check_clean;
+    if (read_companion_bytes(companion, rtl::O_HOST_NAME, bytes) == 0) {
         const extra_keys extra = read_extra_keys(bytes, named);
         found =
             append_problems(report, companion_of(shown), check_extra_keys(extra, layout, shown)) ||
             found;
-    } else if (error) {
-        append_unreadable(report, companion_of(shown), error);
+    } else if (errno != ENOENT) {
+        append_unreadable(report, companion_of(shown), errno);
         return check_unreadable;
     }
     return found ? check_problems : check_clean;

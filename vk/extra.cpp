@@ -346,20 +346,27 @@ std::string extra_keys_text(const extra_keys& extra) {
     return result;
 }
 
-int read_companion() {
-    state& s = app();
-    s.extra = extra_keys{};
-    const std::string name = companion_of(s.ini_file);
-    if (name.empty()) return 0;
-    const int handle = rtl::open(name, O_RDONLY | rtl::O_BINARY | ini_file_naming());
-    if (handle < 0) return errno == ENOENT ? 0 : -1;
-    std::string bytes;
+int read_companion_bytes(std::string_view name, int naming, std::string& bytes) {
+    bytes.clear();
+    const int handle = rtl::open(name, O_RDONLY | rtl::O_BINARY | naming);
+    if (handle < 0) return -1;
     char piece[4096];
     int got = 0;
     while (bytes.size() <= companion_limit && (got = rtl::read(handle, piece, sizeof piece)) > 0)
         bytes.append(piece, static_cast<std::size_t>(got));
+    const int error = errno;
     rtl::close(handle);
-    if (got < 0) return -1;
+    errno = error;
+    return got < 0 ? -1 : 0;
+}
+
+int read_companion() {
+    state& s = app();
+    s.extra = extra_keys{};
+    const std::string name = companion_of(s.ini_file);
+    std::string bytes;
+    if (name.empty()) return 0;
+    if (read_companion_bytes(name, ini_file_naming(), bytes) != 0) return errno == ENOENT ? 0 : -1;
     s.extra = read_extra_keys(bytes, s.keysym_named);
     s.extra.file = name;
     return 0;

@@ -302,6 +302,11 @@ extra_keys read_extra_keys(std::string_view text, const keysym_lookup& named);
 // written back byte for byte.
 std::string extra_keys_text(const extra_keys& extra);
 
+// Returns 0 with the bytes of the companion file `name` (with the run-time's naming flag
+// `naming`) in `bytes`, up to just beyond the most the keyboard reads; -1 with errno set when it
+// cannot be opened (ENOENT: there is none) or read.
+int read_companion_bytes(std::string_view name, int naming, std::string& bytes);
+
 // Returns 0 after reading the companion of `ini_file` into the run's `extra` (nothing, and 0,
 // when there is none); -1 when it exists but cannot be read.
 int read_companion();
