@@ -37,6 +37,7 @@
 #include "app/state.hpp"
 #include "platform/qt/conversions.hpp"
 #include "platform/qt/screen.hpp"
+#include "platform/rtl/cp1252.hpp"
 #include "platform/rtl/rtl.hpp"
 #include "platform/win/types.hpp"
 #include "platform/win/win.hpp"
@@ -108,16 +109,20 @@ bool choose_platform() {
     return false;
 }
 
+// Says `line` on standard error as the program's own. It may echo what a file, the command line
+// or the environment held: their control bytes are shown escaped, and cannot act on a terminal.
+void say(const std::string& line) {
+    std::fprintf(stderr, "quillomar-vk: %s\n", rtl::printable(line).c_str());
+}
+
 // Qt's own words when it cannot reach the display are a page of misleading advice and an abort;
 // one line and a failing exit say what went wrong. Its warnings on the way there say the same.
 void quiet_start_up(QtMsgType type, const QMessageLogContext&, const QString& text) {
     if (type != QtFatalMsg) return;
     if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
-        std::fprintf(stderr, "quillomar-vk: cannot open the display \"%s\"\n",
-                     qgetenv("DISPLAY").constData());
+        say("cannot open the display \"" + qgetenv("DISPLAY").toStdString() + "\"");
     } else {
-        std::fprintf(stderr, "quillomar-vk: cannot show the keyboard: %s\n",
-                     text.section('\n', 0, 0).toLocal8Bit().constData());
+        say("cannot show the keyboard: " + text.section('\n', 0, 0).toStdString());
     }
     std::_Exit(1);
 }
@@ -170,9 +175,7 @@ std::string free_layout_name() {
 // Dwell and scanning, when chosen, on every window. The keyboard's edit controls are scanned as
 // a row of their own.
 void use_access(win::qt::screen& screen, const app::settings& settings) {
-    const win::qt::access::settings chosen{
-        settings.dwell,      settings.dwell_tolerance, settings.dwell_repeat,   settings.scan,
-        settings.switch_key, settings.step_switch,     settings.switch_debounce};
+    const win::qt::access::settings& chosen = settings.access;
     if (!chosen.dwelling() && !chosen.scanning()) return;
     screen.use_access(chosen, {vk::dialog_keyboard,
                                {vk::id_down, vk::id_up, vk::id_left, vk::id_right, vk::id_edit,
@@ -189,8 +192,7 @@ app::settings settings_of(const app::options& options) {
     std::vector<std::string> problems;
     app::settings settings = app::load_settings(
         named ? options.settings_file : app::settings_path(), named, options.settings, problems);
-    for (const std::string& problem : problems)
-        std::fprintf(stderr, "quillomar-vk: %s\n", problem.c_str());
+    for (const std::string& problem : problems) say(problem);
     return settings;
 }
 
@@ -233,8 +235,8 @@ int main(int argc, char** argv) {
         std::fputs(app::version_text().c_str(), stdout);
         return 0;
     case app::options::action::error:
-        std::fprintf(stderr, "quillomar-vk: %s\nTry 'quillomar-vk --help' for more information.\n",
-                     options.error.c_str());
+        say(options.error);
+        std::fputs("Try 'quillomar-vk --help' for more information.\n", stderr);
         return 2;
     case app::options::action::check:
         return check_layouts(options.files);
@@ -261,8 +263,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> state_problems;
     app::state_file state(app::state_path(), state_problems);
-    for (const std::string& problem : state_problems)
-        std::fprintf(stderr, "quillomar-vk: %s\n", problem.c_str());
+    for (const std::string& problem : state_problems) say(problem);
     app::seed_layouts_folder(state, win::program_file);
     win::qt::screen screen;
     // The bridge is made when first asked for, and waits for the bus to answer.
@@ -292,9 +293,9 @@ int main(int argc, char** argv) {
         });
     const std::string layout = options.files.empty() ? std::string() : options.files.front();
     const int status = vk::WinMain(instance, win::HINSTANCE{}, layout.c_str(), win::SW_SHOWNORMAL);
+    if (!vk::app().not_opened.empty()) say(layout + ": " + vk::app().not_opened);
     if (!layout_zoom_key.empty()) state.set(layout_zoom_key, zoom_text(screen.zoom_factor()));
     if (state.save() != 0)
-        std::fprintf(stderr, "quillomar-vk: %s: cannot be written (%s)\n", state.path().c_str(),
-                     rtl::error_text(errno).c_str());
+        say(state.path() + ": cannot be written (" + rtl::error_text(errno) + ")");
     return status;
 }

@@ -13,12 +13,13 @@
 #include "platform/rtl/rtl.hpp"
 #include "platform/win/win.hpp"
 #include "tests/support/keyboard_window.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "vk/vk.hpp"
 
 namespace {
 
 // The one file every input is written to, in a folder of the run's own.
-const fuzz::scratch_folder folder;
+const test_support::scratch_folder folder;
 const std::string file = folder / "F.KMF";
 
 // What a read of the file leaves in the keyboard's state: everything the writer writes back.

@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <utility>
 
 #include "mox/charropp.hpp"
 #include "mox/mox.hpp"
+#include "platform/rtl/cp1252.hpp"
 #include "platform/rtl/rtl.hpp"
 #include "vk/vk.hpp"
 
@@ -79,6 +79,13 @@ class line_index {
   private:
     std::vector<std::size_t> feeds_;
 };
+
+// No screen is wider or higher than this; a window larger is a wrong value, even if the
+// keyboard copes with it.
+constexpr int largest_window_size = 8192;
+
+// The problems of one file said one by one; only their number is told of the rest.
+constexpr std::size_t most_told = 20;
 
 // A text from the file is shown this long at most, so that one huge line cannot flood the report.
 constexpr std::size_t shown_text_limit = 40;
@@ -397,18 +404,30 @@ class checker {
         return result;
     }
 
-    // Returns the window's place and size, after reporting a size too small to be seen.
+    // Returns the window's place and size, after reporting a size too small to be seen or
+    // larger than any screen, with what the keyboard does instead.
     rectangle check_window() {
         const drawn window = check_section(main_section);
-        const auto too_small = [this](int line, int size, const char* way) {
-            window_seen_ = false;
-            report(line, "the window is " + std::to_string(size) + " pixels " + way +
-                             ": nothing of it can be seen");
+        const struct {
+            int size, line, smallest;
+            const char *way, *too_small, *most;
+        } sizes[] = {
+            {window.place.w, window.lines[2], smallest_window_width, "wide", "too narrow",
+             "no wider"},
+            {window.place.h, window.lines[3], smallest_window_height, "high", "too short",
+             "no higher"},
         };
-        if (window.place.w < smallest_window_width)
-            too_small(window.lines[2], window.place.w, "wide");
-        if (window.place.h < smallest_window_height)
-            too_small(window.lines[3], window.place.h, "high");
+        for (const auto& s : sizes) {
+            const std::string is = "the window is " + std::to_string(s.size) + " pixels " + s.way;
+            if (s.size < s.smallest) {
+                window_seen_ = false;
+                report(s.line, is + ", " + s.too_small + " to be seen: the keyboard opens it " +
+                                   s.way + " enough to hold its controls");
+            } else if (s.size > largest_window_size) {
+                report(s.line, is + ", more than " + std::to_string(largest_window_size) +
+                                   ": the keyboard opens it " + s.most + " than its screen");
+            }
+        }
         return window.place;
     }
 
@@ -507,23 +526,26 @@ std::vector<layout_problem> check_extra_keys(const extra_keys& extra, const chec
     return problems;
 }
 
-// Appends the problems to the report as "SHOWN:LINE: message"; returns whether any is more than
-// a note.
+void say(std::string& report, const std::string& line) {
+    report.append(rtl::printable(line)).append("\n");
+}
+
+// Appends the first problems to the report as "SHOWN:LINE: message", and how many more there
+// are; returns whether any is more than a note.
 bool append_problems(std::string& report, std::string_view shown,
                      const std::vector<layout_problem>& problems) {
-    for (const layout_problem& problem : problems)
-        report.append(shown)
-            .append(":")
-            .append(std::to_string(problem.line))
-            .append(problem.note ? ": note: " : ": ")
-            .append(problem.message)
-            .append("\n");
+    for (std::size_t i = 0; i < std::min(problems.size(), most_told); ++i)
+        say(report, std::string(shown) + ":" + std::to_string(problems[i].line) +
+                        (problems[i].note ? ": note: " : ": ") + problems[i].message);
+    if (problems.size() > most_told)
+        say(report, std::string(shown) + ": " + std::to_string(problems.size() - most_told) +
+                        " more problems are not shown");
     return !std::all_of(problems.begin(), problems.end(),
                         [](const layout_problem& p) { return p.note; });
 }
 
 void append_unreadable(std::string& report, std::string_view shown, int error) {
-    report.append(shown).append(": cannot be read: ").append(std::strerror(error)).append("\n");
+    say(report, std::string(shown) + ": cannot be read: " + rtl::error_text(error));
 }
 
 } // namespace

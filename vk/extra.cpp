@@ -347,17 +347,7 @@ std::string extra_keys_text(const extra_keys& extra) {
 }
 
 int read_companion_bytes(std::string_view name, int naming, std::string& bytes) {
-    bytes.clear();
-    const int handle = rtl::open(name, O_RDONLY | rtl::O_BINARY | naming);
-    if (handle < 0) return -1;
-    char piece[4096];
-    int got = 0;
-    while (bytes.size() <= companion_limit && (got = rtl::read(handle, piece, sizeof piece)) > 0)
-        bytes.append(piece, static_cast<std::size_t>(got));
-    const int error = errno;
-    rtl::close(handle);
-    errno = error;
-    return got < 0 ? -1 : 0;
+    return rtl::read_start(name, companion_limit + 1, bytes, naming);
 }
 
 int read_companion() {

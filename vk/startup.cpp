@@ -71,12 +71,14 @@ int WinMain(HINSTANCE hInst, HINSTANCE, const char* lpCmdLine, int) {
     const int not_opened = lpCmdLine && *lpCmdLine ? 1 : 0;
     s.handle = rtl::open(s.ini_file, O_RDONLY | rtl::O_TEXT | ini_file_naming());
     if (s.handle < 0) {
+        if (not_opened) s.not_opened = "cannot be opened (" + rtl::error_text(errno) + ")";
         MessageBox(HWND{}, "Unable to open file " + shown_ini_file(), "Error", MB_OK);
         return not_opened;
     }
     if (!holds_layout(s.handle)) {
         rtl::close(s.handle);
         s.handle = -1;
+        if (not_opened) s.not_opened = "is not a key map file: it has no [main] section";
         MessageBox(HWND{}, "Not a key map file " + shown_ini_file(), "Error", MB_OK);
         return not_opened;
     }

@@ -132,6 +132,9 @@ struct state {
     // `ini_file` was named on the command line: the file system's own bytes, not Windows-1252.
     bool ini_file_as_given = false;
     int handle = -1; // the key map file while it is read
+    // Why the layout the command line named could not be opened, for the terminal ("cannot be
+    // opened (No such file or directory)"); empty while nothing went wrong.
+    std::string not_opened;
 
     std::int16_t cap = 0;        // Caps Lock on
     std::int16_t shift = 0;      // one-shot Shift: 2 when armed, counted down by every command
