@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/rtl/rtl.hpp"
-#include "tests/support/words_model.hpp"
+#include "tests/predict/words_model.hpp"
 #include "vk/vk.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/scratch_folder.hpp"
-#include "tests/support/words_model.hpp"
+#include "tests/predict/words_model.hpp"
 
 namespace fs = std::filesystem;
 using test_support::words_model;
