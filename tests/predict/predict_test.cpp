@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/scratch_folder.hpp"
 #include "tests/predict/words_model.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace fs = std::filesystem;
 using test_support::words_model;
