@@ -30,6 +30,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/keysyms.hpp"
+#include "app/layouts.hpp"
 #include "app/options.hpp"
 #include "app/settings.hpp"
 #include "app/state.hpp"
@@ -125,17 +127,6 @@ void quiet_start_up(QtMsgType type, const QMessageLogContext&, const QString& te
     std::_Exit(1);
 }
 
-// The layouts folder is where the keyboard is started; the default layout and the click sound
-// it needs there are copied from the program's own files the first time.
-void seed_current_folder() {
-    std::error_code error;
-    for (const std::string name : {"DEFAULT.KMF", "KEYHIT.WAV"}) {
-        if (fs::exists(rtl::host_path(name), error)) continue;
-        const std::string source = win::program_file(name);
-        if (!source.empty()) fs::copy_file(source, name, error);
-    }
-}
-
 // A terminated keyboard still ends its run properly, so the clipboard manager gets the text.
 // Returns what turns SIGTERM, SIGINT and SIGHUP into a quit of `screen`, to be kept no longer
 // than the screen; null when there is no pipe for it (the signals then end the program at once).
@@ -164,7 +155,7 @@ int check_layouts(const std::vector<std::string>& files) {
     int status = vk::check_clean;
     for (const std::string& file : files) {
         std::string report;
-        const int outcome = vk::check_file(file, file, report);
+        const int outcome = vk::check_file(file, file, report, app::keysym_named);
         std::fputs(report.c_str(), outcome == vk::check_unreadable ? stderr : stdout);
         status = std::max(status, outcome);
     }
@@ -270,7 +261,10 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName("quillomar-vk");
     QApplication::setWindowIcon(program_icon());
 
-    seed_current_folder();
+    std::vector<std::string> state_problems;
+    app::state_file state(app::state_path(), state_problems);
+    for (const std::string& problem : state_problems) say(problem);
+    app::seed_layouts_folder(state, win::program_file);
     win::qt::screen screen;
     // The bridge is made when first asked for, and waits for the bus to answer.
     QAccessible::isActive();
@@ -279,9 +273,6 @@ int main(int argc, char** argv) {
     screen.sound().preload(fs::absolute(rtl::host_path("KEYHIT.WAV")).string());
     const std::unique_ptr<QSocketNotifier> quitter = quit_on_signals(screen);
     const win::HINSTANCE instance = win::RegisterModule(resources::program_resources());
-    std::vector<std::string> state_problems;
-    app::state_file state(app::state_path(), state_problems);
-    for (const std::string& problem : state_problems) say(problem);
     // Typing into another program needs that program to keep the focus.
     if (settings.type) {
         screen.never_focus(vk::dialog_keyboard);
@@ -291,6 +282,7 @@ int main(int argc, char** argv) {
     }
     if (settings.on_top) screen.keep_on_top(vk::dialog_keyboard);
     vk::app().type_into_focus = settings.type;
+    vk::app().keysym_named = app::keysym_named;
     use_access(screen, settings);
     // The keyboard window is made once its layout is chosen, which names its factor.
     std::string layout_zoom_key;

@@ -83,7 +83,7 @@ void check_64k_file(benchmark::State& state, bool random) {
     }
     for (auto _ : state) {
         std::string report;
-        benchmark::DoNotOptimize(vk::check_file(file.string(), "CHECKED.KMF", report));
+        benchmark::DoNotOptimize(vk::check_file(file.string(), "CHECKED.KMF", report, {}));
     }
 }
 BENCHMARK_CAPTURE(check_64k_file, layout, false)->Unit(benchmark::kMillisecond);

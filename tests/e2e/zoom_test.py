@@ -206,7 +206,9 @@ class Zoom(unittest.TestCase):
         self.assertEqual(self.key_extents(), before)
         self.close_unsaved(keyboard)
         self.assertEqual(self.saved_layout(), original_layout())
-        self.assertEqual(os.listdir(d.state), [], "a state file was written")
+        state = os.path.join(d.state, "quillomar-vk", "state")
+        kept = open(state, encoding="utf-8").read() if os.path.exists(state) else ""
+        self.assertNotIn("zoom.", kept, "a factor was kept")
 
 
 if __name__ == "__main__":

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "tests/support/scratch_folder.hpp"
+#include "tests/vk/keysyms.hpp"
 #include "vk/check.hpp"
 
 namespace {
 
 using test_support::bytes_of;
 using test_support::write_bytes;
+using vk_test::test_keysyms;
 
 constexpr const char* layout_name = "LAYOUT.KMF";
 
@@ -29,7 +31,7 @@ class Check : public ::testing::Test {
     std::string report_for(std::string_view bytes, int& outcome) {
         write_bytes(folder_ / layout_name, bytes);
         std::string report;
-        outcome = vk::check_file(layout_name, layout_name, report);
+        outcome = vk::check_file(layout_name, layout_name, report, test_keysyms());
         return report;
     }
 
@@ -294,7 +296,7 @@ TEST_F(Check, names_are_used_as_given) {
         SCOPED_TRACE(name);
         write_bytes(name, default_layout());
         std::string report;
-        EXPECT_EQ(vk::check_file(name, "shown", report), vk::check_clean);
+        EXPECT_EQ(vk::check_file(name, "shown", report, test_keysyms()), vk::check_clean);
         EXPECT_EQ(report, "");
     }
 }
@@ -312,7 +314,7 @@ TEST_F(Check, a_file_that_cannot_be_read) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string report;
-        EXPECT_EQ(vk::check_file(c.name, std::string("shown/") + c.name, report),
+        EXPECT_EQ(vk::check_file(c.name, std::string("shown/") + c.name, report, test_keysyms()),
                   vk::check_unreadable);
         EXPECT_EQ(report, c.report);
     }
@@ -326,7 +328,8 @@ TEST_F(Check, twenty_problems_are_told_and_the_rest_counted) {
         damaged.replace(at, 4, "\r\nw=+");
     write_bytes("MANY.KMF", damaged);
     std::string report;
-    EXPECT_EQ(vk::check_file("MANY.KMF", "\x1b[31mMANY.KMF", report), vk::check_problems);
+    EXPECT_EQ(vk::check_file("MANY.KMF", "\x1b[31mMANY.KMF", report, test_keysyms()),
+              vk::check_problems);
     std::vector<std::string> lines;
     for (std::size_t start = 0, end; (end = report.find('\n', start)) != std::string::npos;
          start = end + 1)
