@@ -13,10 +13,8 @@ namespace {
 constexpr std::size_t help_column = 17;
 constexpr std::size_t line_width = 80;
 
-// Returns the action of an option that does something else than run a keyboard, or none for any
-// other word.
-std::optional<options::action> action_of(std::string_view word) {
-    if (word == "--check") return options::action::check;
+// Returns the action of an option that tells the keyboard that runs, or none for any other word.
+std::optional<options::action> order_of(std::string_view word) {
     if (word == "--show") return options::action::show;
     if (word == "--hide") return options::action::hide;
     if (word == "--toggle") return options::action::toggle;
@@ -88,8 +86,8 @@ std::string option_forms(const setting& row) {
 // Returns `row`'s help as --help shows it: with its default where that is not simply off.
 std::string help_of(const setting& row) {
     std::string help(row.help);
-    if (row.by_default != "off" && row.by_default != "false")
-        help += " (" + std::string(row.by_default) + " by default)";
+    const std::string by_default = default_text(row);
+    if (by_default != "off" && by_default != "false") help += " (" + by_default + " by default)";
     return help;
 }
 
@@ -124,6 +122,7 @@ std::string help_entry(std::string_view forms, std::string_view help) {
 options parse_options(const std::vector<std::string>& words) {
     options result;
     bool only_files = false;
+    std::optional<options::action> order; // --show, --hide or --toggle
     const auto fail = [&result](std::string why) {
         result.what = options::action::error;
         result.error = std::move(why);
@@ -142,10 +141,21 @@ options parse_options(const std::vector<std::string>& words) {
             return options{options::action::help};
         } else if (word == "--version") {
             return options{options::action::version};
-        } else if (const auto order = action_of(word)) {
-            if (result.what != options::action::run && result.what != *order)
-                return fail("--check, --show, --hide and --toggle do not go together");
-            result.what = *order;
+        } else if (word == "--check") {
+            result.what = options::action::check;
+        } else if (word.starts_with("--estimate=")) {
+            result.what = options::action::estimate;
+            result.estimate_text = word.substr(11);
+            if (result.estimate_text.empty()) return fail("--estimate= needs a file name");
+        } else if (word.starts_with("--learn-from=")) {
+            result.learn_from = word.substr(13);
+            if (result.learn_from.empty()) return fail("--learn-from= needs a file name");
+        } else if (word == "--forget-words") {
+            result.what = options::action::forget_words;
+        } else if (const auto told = order_of(word)) {
+            if (order && *order != *told)
+                return fail("--show, --hide and --toggle do not go together");
+            order = told;
         } else if (word.starts_with("--settings=")) {
             result.settings_file = word.substr(11);
             if (result.settings_file.empty()) return fail("--settings= needs a file name");
@@ -153,6 +163,10 @@ options parse_options(const std::vector<std::string>& words) {
             return fail(error.empty() ? "unknown option '" + word + "'" : error);
         }
     }
+    if (order && result.what != options::action::run)
+        return fail("--show, --hide and --toggle do not go with --check, --estimate or "
+                    "--forget-words");
+    if (order) result.what = *order;
     if (result.what == options::action::check) {
         if (result.files.empty()) return fail("--check needs at least one file");
         if (!result.settings.empty())
@@ -164,6 +178,10 @@ options parse_options(const std::vector<std::string>& words) {
     } else if (result.files.size() > 1) {
         return fail("only one layout can be opened at a time");
     }
+    if (!result.learn_from.empty() && result.what != options::action::estimate)
+        return fail("--learn-from goes only with --estimate");
+    if (result.what == options::action::forget_words && !result.files.empty())
+        return fail("--forget-words takes no layout");
     return result;
 }
 
@@ -171,6 +189,7 @@ std::string usage_text() {
     std::string text =
         "Usage: quillomar-vk [OPTION]... [LAYOUT.KMF]\n"
         "       quillomar-vk --check FILE...\n"
+        "       quillomar-vk --estimate=TEXT [--learn-from=FILE] [OPTION]... [LAYOUT.KMF]\n"
         "       quillomar-vk --show|--hide|--toggle [LAYOUT.KMF]\n"
         "\n"
         "An on-screen keyboard: click keys to compose text, then \"Copy Text\" to put it on\n"
@@ -195,6 +214,14 @@ std::string usage_text() {
            help_entry("--toggle [LAYOUT.KMF]",
                       "show the keyboard that runs when it is hidden, else hide it, and exit; "
                       "with none running, start one, shown at once") +
+           help_entry("--estimate=TEXT",
+                      "print what typing the text in the file TEXT on the layout takes, with and "
+                      "without suggestions, in key presses and, with --scan, in switch presses "
+                      "and words per minute, without a display") +
+           help_entry("--learn-from=FILE",
+                      "for --estimate: learn the words of FILE first, as if the user had typed "
+                      "them") +
+           help_entry("--forget-words", "delete the words the keyboard learnt, and exit") +
            help_entry("-h, --help", "show this text and exit") +
            help_entry("--version", "show the version and exit") +
            "\n"

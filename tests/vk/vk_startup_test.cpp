@@ -143,6 +143,7 @@ TEST_F(Startup, a_file_that_cannot_be_opened_ends_the_program) {
             user().close(vk::dialog_file_choice);
         user().answer(win::IDOK);
         EXPECT_EQ(run(), 0);
+        EXPECT_EQ(vk::app().not_opened, "") << "the command line named no layout";
         ASSERT_EQ(screen().message_boxes.size(), c.new_name ? 2u : 1u);
         if (c.new_name) {
             EXPECT_EQ(screen().message_boxes[0].text,
@@ -184,6 +185,58 @@ TEST_F(Startup, moved_window_is_saved_and_placed_there_next_time) {
     });
     close_keyboard(win::IDNO);
     run();
+}
+
+// Two keyboards on one layout: what the other saved meanwhile is not replaced unasked.
+TEST_F(Startup, a_layout_another_keyboard_saved_meanwhile_is_replaced_only_when_the_user_says_so) {
+    const std::string shipped = bytes_of(default_layout());
+    std::string others = shipped;
+    others.replace(others.find("[a]\r\n\r\nx=96"), 15, "[a]\r\n\r\nx=97");
+    const std::string conflict =
+        "DEFAULT.KMF has been saved by another program, perhaps another keyboard, since this "
+        "keyboard opened it.\n\nReplace that version with this keyboard's layout? No keeps it.";
+    const struct {
+        const char* what;
+        std::string saved_meanwhile; // empty: nothing
+        int answer;                  // to the second question, 0 when there is none
+        bool ours_kept;
+    } cases[] = {
+        // what | the other keyboard saves | the answer to the second question | ours saved
+        {"nothing saved meanwhile", "", 0, true},
+        {"the same layout saved meanwhile", shipped, 0, true},
+        {"another layout, which the user keeps", others, win::IDNO, false},
+        {"another layout, which the user replaces", others, win::IDYES, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_run();
+        write_bytes(folder() / "DEFAULT.KMF", shipped);
+        open("DEFAULT.KMF")
+            .move_window(vk::dialog_keyboard, {100, 120, 100 + 700, 120 + 300})
+            .then([&](win::memory::screen&) {
+                if (c.saved_meanwhile.empty()) return;
+                // As a keyboard saves: new contents under another name, then renamed.
+                write_bytes(folder() / "other.tmp", c.saved_meanwhile);
+                fs::rename(folder() / "other.tmp", folder() / "DEFAULT.KMF");
+            });
+        close_keyboard(win::IDYES);
+        if (c.answer) user().answer(c.answer);
+        EXPECT_EQ(run(), 0);
+        ASSERT_EQ(screen().message_boxes.size(), c.answer ? 2u : 1u);
+        EXPECT_EQ(screen().message_boxes[0].text, "Save new button configuration?");
+        if (c.answer) {
+            const auto& asked = screen().message_boxes[1];
+            EXPECT_EQ(asked.text, conflict);
+            EXPECT_EQ(asked.caption, "Save");
+            EXPECT_EQ(asked.style, win::MB_YESNO | win::MB_ICONEXCLAMATION | win::MB_DEFBUTTON2);
+            EXPECT_EQ(asked.owner, screen().dialog(vk::dialog_keyboard));
+        }
+        const std::string now = bytes_of(folder() / "DEFAULT.KMF");
+        EXPECT_EQ(now.find("[main]\r\n\r\nx=100\r\ny=120") != std::string::npos, c.ours_kept);
+        if (!c.ours_kept) {
+            EXPECT_EQ(now, c.saved_meanwhile);
+        }
+    }
 }
 
 // Whatever stops the save, the user is told, the old file stays as it was, and no temporary
@@ -352,12 +405,18 @@ TEST_F(Startup, a_layout_named_on_the_command_line_is_found_by_its_own_bytes) {
 // A layout named on the command line that cannot be opened is a keyboard that could not start.
 TEST_F(Startup, a_layout_named_on_the_command_line_that_cannot_be_opened_ends_with_1) {
     write_bytes(folder() / "TEXT.KMF", "Dear all,\r\n");
+    ASSERT_EQ(::mkfifo((folder() / "FIFO.KMF").c_str(), 0600), 0);
     const struct {
         const char* name;
         const char* message;
+        const char* for_the_terminal;
     } cases[] = {
-        {"NOPE.KMF", "Unable to open file NOPE.KMF"},
-        {"TEXT.KMF", "Not a key map file TEXT.KMF"},
+        {"NOPE.KMF", "Unable to open file NOPE.KMF",
+         "cannot be opened (No such file or directory)"},
+        {"TEXT.KMF", "Not a key map file TEXT.KMF",
+         "is not a key map file: it has no [main] section"},
+        // A FIFO that nothing writes would keep the start waiting.
+        {"FIFO.KMF", "Unable to open file FIFO.KMF", "cannot be opened (not a regular file)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,6 +427,7 @@ TEST_F(Startup, a_layout_named_on_the_command_line_that_cannot_be_opened_ends_wi
         EXPECT_EQ(screen().message_boxes[0].text, c.message);
         EXPECT_EQ(screen().message_boxes[0].caption, "Error");
         EXPECT_FALSE(screen().dialog(vk::dialog_keyboard));
+        EXPECT_EQ(vk::app().not_opened, c.for_the_terminal);
     }
 }
 
