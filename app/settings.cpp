@@ -175,25 +175,24 @@ std::string assign_word(const word_kind& kind, std::string_view value, settings&
 
 // Returns `row`'s value in `values`, as the file would write it.
 std::string value_text(const setting& row, const settings& values) {
-    return std::visit(each_kind{
-                          [&](const switch_kind& k) {
-                              return std::string(k.member.of(values) ? "true" : "false");
-                          },
-                          [&](const number_kind& k) {
-                              return k.may_be_off && k.member.of(values) == 0
-                                         ? std::string("off")
-                                         : std::to_string(k.member.of(values));
-                          },
-                          [&](const key_kind& k) {
-                              return k.member.of(values).empty() ? std::string("off")
-                                                                 : k.member.of(values);
-                          },
-                          [&](const word_kind& k) {
-                              return k.member.of(values).empty() ? std::string("off")
-                                                                 : k.member.of(values);
-                          },
-                      },
-                      row.kind);
+    return std::visit(
+        each_kind{
+            [&](const switch_kind& k) {
+                return std::string(k.member.of(values) ? "true" : "false");
+            },
+            [&](const number_kind& k) {
+                return k.may_be_off && k.member.of(values) == 0
+                           ? std::string("off")
+                           : std::to_string(k.member.of(values));
+            },
+            [&](const key_kind& k) {
+                return k.member.of(values).empty() ? std::string("off") : k.member.of(values);
+            },
+            [&](const word_kind& k) {
+                return k.member.of(values).empty() ? std::string("off") : k.member.of(values);
+            },
+        },
+        row.kind);
 }
 
 const setting* find_setting(std::string_view section, std::string_view name) {

@@ -198,10 +198,10 @@ TEST(SettingsOptions, ShowHideAndToggleTellTheKeyboardThatRuns) {
         {{"--toggle", "A.KMF", "--auto-show"}, toggle, ""},
         {{"--hide", "--hide"}, hide, ""},
         {{"--hide", "A.KMF"}, error, "--hide opens no layout"},
-        {{"--show", "--hide"}, error, "--check, --show, --hide and --toggle do not go together"},
-        {{"--check", "a.kmf", "--toggle"},
+        {{"--show", "--hide"}, error, "--show, --hide and --toggle do not go together"},
+        {{"--toggle", "--check", "a.kmf"},
          error,
-         "--check, --show, --hide and --toggle do not go together"},
+         "--show, --hide and --toggle do not go with --check, --estimate or --forget-words"},
         {{"--dock"}, error, "--dock needs a value (--dock=...)"},
         {{"--dock=side"}, error, "'--dock=side': dock takes one of bottom,top or off"},
     };
