@@ -51,8 +51,19 @@ int dweller::timers_running() const {
 }
 
 bool dweller::eventFilter(QObject* watched, QEvent* event) {
-    if (!watched->isWidgetType() || !from_user(event)) return false;
+    if (!watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
+    // Qt tells a window that the pointer left it with an event of its own making, never with
+    // the display's: whichever way the pointer went, to another window, to the desktop or
+    // out over the band too fast for a move on the way, the dwell ends there.
+    if (event->type() == QEvent::Leave) {
+        if (widget->isWindow() && target_) {
+            trace("dwell-left \"" + name_of(target_) + '"');
+            forget();
+        }
+        return false;
+    }
+    if (!from_user(event)) return false;
     switch (event->type()) {
     case QEvent::MouseMove: {
         const auto* move = static_cast<QMouseEvent*>(event);
@@ -63,9 +74,6 @@ bool dweller::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseButtonPress:
         clicked(widget);
-        break;
-    case QEvent::Leave:
-        if (widget->isWindow()) forget();
         break;
     default:
         break;
