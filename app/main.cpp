@@ -279,7 +279,10 @@ int main(int argc, char** argv) {
     screen.sound().preload(fs::absolute(rtl::host_path("KEYHIT.WAV")).string());
     const std::unique_ptr<QSocketNotifier> quitter = quit_on_signals(screen);
     const win::HINSTANCE instance = win::RegisterModule(resources::program_resources());
-    app::state_file state(app::state_path());
+    std::vector<std::string> state_problems;
+    app::state_file state(app::state_path(), state_problems);
+    for (const std::string& problem : state_problems)
+        std::fprintf(stderr, "quillomar-vk: %s\n", problem.c_str());
     // Typing into another program needs that program to keep the focus.
     if (settings.type) {
         screen.never_focus(vk::dialog_keyboard);
@@ -302,6 +305,6 @@ int main(int argc, char** argv) {
     if (!layout_zoom_key.empty()) state.set(layout_zoom_key, zoom_text(screen.zoom_factor()));
     if (state.save() != 0)
         std::fprintf(stderr, "quillomar-vk: %s: cannot be written (%s)\n", state.path().c_str(),
-                     std::strerror(errno));
+                     rtl::error_text(errno).c_str());
     return status;
 }

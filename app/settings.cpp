@@ -1,18 +1,16 @@
 #include "app/settings.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <system_error>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+
+#include "platform/rtl/rtl.hpp"
 
 namespace app {
 namespace {
@@ -312,9 +310,9 @@ settings load_settings(const std::string& path, bool named, std::span<const assi
                        std::vector<std::string>& problems) {
     std::string text;
     // One byte more than is read tells a file that holds more.
-    if (!read_file_start(path, most_read + 1, text)) {
+    if (rtl::read_start(path, most_read + 1, text, rtl::O_HOST_NAME) != 0) {
         if (errno != ENOENT || named)
-            problems.push_back(path + ": cannot be read (" + std::strerror(errno) +
+            problems.push_back(path + ": cannot be read (" + rtl::error_text(errno) +
                                "); the settings keep their defaults");
         text.clear();
     } else if (text.size() > most_read) {
@@ -323,28 +321,6 @@ settings load_settings(const std::string& path, bool named, std::span<const assi
         text.resize(most_read);
     }
     return settings_from(text, path, overrides, problems);
-}
-
-bool read_file_start(const std::string& path, std::size_t most, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    text.assign(most, '\0');
-    std::size_t got = 0;
-    while (got < most) {
-        const ssize_t n = ::read(fd, text.data() + got, most - got);
-        if (n == 0) break;
-        if (n > 0) {
-            got += static_cast<std::size_t>(n);
-        } else if (errno != EINTR) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            return false;
-        }
-    }
-    ::close(fd);
-    text.resize(got);
-    return true;
 }
 
 std::string program_folder(const char* variable, std::string_view in_home) {

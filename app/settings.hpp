@@ -99,13 +99,10 @@ settings settings_from(std::string_view text, std::string_view file,
 
 // Returns the settings of the file at `path`, then of `overrides`, as settings_from() does; a
 // file that is not there gives the defaults, and says so in `problems` only when `named` (the
-// user asked for it by --settings). A file that cannot be read adds one problem.
+// user asked for it by --settings). A file that cannot be read, such as one that is not a regular
+// file, adds one problem and is not waited for.
 settings load_settings(const std::string& path, bool named, std::span<const assignment> overrides,
                        std::vector<std::string>& problems);
-
-// Returns true with the first `most` bytes of the file at `path` in `text` (all of them when it
-// holds fewer), or false with errno set when it cannot be read.
-bool read_file_start(const std::string& path, std::size_t most, std::string& text);
 
 // Returns the program's folder below the base folder that the environment variable `variable`
 // names (XDG_CONFIG_HOME, XDG_STATE_HOME), or below `in_home` in the home folder when that is not

@@ -85,9 +85,13 @@ values parsed(std::string_view text) {
     return read;
 }
 
-values read_values(const std::string& path) {
+// Returns true with what the file holds in `read` (nothing when it is missing), or false with
+// errno set when it cannot be read.
+bool read_values(const std::string& path, values& read) {
     std::string text;
-    return read_file_start(path, most_read, text) ? parsed(text) : values();
+    const bool readable = rtl::read_start(path, most_read, text, rtl::O_HOST_NAME) == 0;
+    read = readable ? parsed(text) : values();
+    return readable || errno == ENOENT;
 }
 
 std::string folder_of(const std::string& path) {
@@ -104,16 +108,17 @@ bool make_folders(const std::string& path) {
     return true;
 }
 
-// Returns 0 after writing `changes` over what the file holds now, or -1 with errno.
+// Returns 0 after writing `changes` over what the file holds now, or -1 with errno; a file that
+// cannot be read is not written over.
 int write_changes(const std::string& path,
                   const std::map<std::string, std::optional<std::string>>& changes) {
     // The run-time replaces files that exist, keeping their permissions.
-    const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int made = rtl::open_regular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, 0600);
     if (made < 0) return -1;
     const int changed = ::fchmod(made, S_IRUSR | S_IWUSR);
     ::close(made);
-    if (changed != 0) return -1;
-    values now = read_values(path);
+    values now;
+    if (changed != 0 || !read_values(path, now)) return -1;
     for (const auto& [key, value] : changes) {
         if (value)
             now[key] = *value;
@@ -127,7 +132,12 @@ int write_changes(const std::string& path,
 
 } // namespace
 
-state_file::state_file(std::string path) : path_(std::move(path)), values_(read_values(path_)) {}
+state_file::state_file(std::string path, std::vector<std::string>& problems)
+    : path_(std::move(path)) {
+    if (!read_values(path_, values_))
+        problems.push_back(path_ + ": cannot be read (" + rtl::error_text(errno) +
+                           "); the keyboard starts without what it kept there");
+}
 
 std::optional<std::string> state_file::get(std::string_view key) const {
     const auto found = values_.find(key);

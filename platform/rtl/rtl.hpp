@@ -33,6 +33,10 @@ inline constexpr int FA_NORMAL = 0x00;
 inline constexpr int FA_HIDDEN = 0x02;
 inline constexpr int FA_DIREC = 0x10;
 
+// What is neither a regular file nor a folder (a FIFO, a socket, a device) is never opened for
+// reading or writing: the routines below fail on it at once with ESPIPE, as its handle could not
+// seek and opening or reading it could wait for ever.
+
 // Returns the file system's name (UTF-8) under which open() finds `name` (with O_HOST_NAME in
 // `flags`: as the file system's own bytes): the name itself when it exists, else the first entry
 // of its folder that differs from it only in ASCII case, else the name as given.
@@ -41,6 +45,19 @@ std::string host_path(std::string_view name, int flags = 0);
 // Opens `name` (looked up ignoring ASCII case when there is no exact match); returns a handle of 0
 // or more, or -1 with errno set. Without O_BINARY the handle is in text mode.
 int open(std::string_view name, int flags, int mode = S_IREAD | S_IWRITE);
+
+// Returns a descriptor of the system (not a handle of these routines) for the regular file at
+// the file system's path `path`, opened with the system's `host_flags` and, where it is made,
+// `permissions`; or -1 with errno set.
+int open_regular(const std::string& path, int host_flags, mode_t permissions);
+
+// Returns 0 with the first `most` bytes of the file `name` (looked up as open() does; all of its
+// bytes when it holds fewer) in `bytes`, as stored, or -1 with errno set (ENOENT: there is none).
+int read_start(std::string_view name, std::size_t most, std::string& bytes, int flags = 0);
+
+// Returns the words for `error`, an errno of these routines, as a message shows them: the
+// system's own, and "not a regular file" for ESPIPE.
+std::string error_text(int error);
 
 // Returns the number of bytes delivered into `buf` (text mode: CR LF delivered as one line feed),
 // 0 at the end of the file, or -1 with errno set.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <variant>
 #include <vector>
@@ -166,6 +169,19 @@ TEST(SettingsFile, LoadsTheFileAndNamesWhatCannotBeRead) {
         app::load_settings(unreadable, true, {}, problems);
         ASSERT_EQ(problems.size(), 1u);
         EXPECT_EQ(problems[0].rfind(unreadable + ": cannot be read (", 0), 0u) << problems[0];
+    }
+
+    // Not even the usual file is waited for, when it is a FIFO that nothing writes.
+    const std::string fifo = folder / "fifo.conf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const bool named : {false, true}) {
+        problems.clear();
+        ::alarm(10);
+        expect_values(app::load_settings(fifo, named, {}, problems), {false, false, false});
+        ::alarm(0);
+        EXPECT_EQ(problems, std::vector<std::string>{
+                                fifo + ": cannot be read (not a regular file); the settings keep "
+                                       "their defaults"});
     }
 
     const std::string long_file =

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/environment.hpp"
 #include "tests/support/scratch_folder.hpp"
@@ -21,6 +23,14 @@ unsigned mode_of(const std::string& path) {
     return info.st_mode & 07777;
 }
 
+// A state file read with no problem to say, as every file the program itself wrote is.
+app::state_file read_state(const std::string& path) {
+    std::vector<std::string> problems;
+    app::state_file state(path, problems);
+    EXPECT_EQ(problems, std::vector<std::string>{}) << path;
+    return state;
+}
+
 class StateFile : public ::testing::Test {
   protected:
     test_support::scratch_folder folder_;
@@ -29,7 +39,7 @@ class StateFile : public ::testing::Test {
 
 TEST_F(StateFile, KeepsAnyTextUnderAnyKeyForTheUserAlone) {
     const mode_t umask_before = ::umask(0);
-    app::state_file first(path_);
+    app::state_file first = read_state(path_);
     EXPECT_FALSE(first.get("/a/DEFAULT.KMF"));
     EXPECT_EQ(first.save(), 0);
     EXPECT_FALSE(fs::exists(path_)) << "nothing changed, nothing written";
@@ -44,7 +54,7 @@ TEST_F(StateFile, KeepsAnyTextUnderAnyKeyForTheUserAlone) {
 
     EXPECT_EQ(mode_of(path_), 0600u);
     EXPECT_EQ(mode_of(folder_ / "state/quillomar-vk"), 0700u);
-    const app::state_file again(path_);
+    const app::state_file again = read_state(path_);
     EXPECT_EQ(again.get("/a/DEFAULT.KMF"), "1.5");
     EXPECT_EQ(again.get(odd_key), "line one\nline two=\\");
     EXPECT_EQ(again.get("empty"), "");
@@ -53,12 +63,12 @@ TEST_F(StateFile, KeepsAnyTextUnderAnyKeyForTheUserAlone) {
 
 TEST_F(StateFile, TwoCopiesKeepEachOthersKeys) {
     {
-        app::state_file earlier(path_);
+        app::state_file earlier = read_state(path_);
         earlier.set("shared", "1");
         earlier.set("both", "earlier");
         ASSERT_EQ(earlier.save(), 0);
     }
-    app::state_file one(path_), other(path_);
+    app::state_file one = read_state(path_), other = read_state(path_);
     one.set("one", "a");
     one.set("both", "one");
     one.erase("shared");
@@ -67,7 +77,7 @@ TEST_F(StateFile, TwoCopiesKeepEachOthersKeys) {
     ASSERT_EQ(other.save(), 0);
     EXPECT_FALSE(other.get("one")) << "read once at start; what others saved comes next start";
 
-    const app::state_file after(path_);
+    const app::state_file after = read_state(path_);
     EXPECT_EQ(after.get("one"), "a");
     EXPECT_EQ(after.get("other"), "b");
     EXPECT_EQ(after.get("both"), "one");
@@ -78,7 +88,7 @@ TEST_F(StateFile, DropsDamagedLinesAndTakesBackItsPermissions) {
     fs::create_directories(fs::path(path_).parent_path());
     test_support::write_bytes(path_, "# heading\ngood=1\nbad\\x4=2\n\\xZZ=3\nno equals\nx=\\x3D\n");
     fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    app::state_file read(path_);
+    app::state_file read = read_state(path_);
     EXPECT_EQ(read.get("good"), "1");
     EXPECT_EQ(read.get("x"), "=");
     EXPECT_FALSE(read.get("bad\\x4"));
@@ -95,18 +105,40 @@ TEST_F(StateFile, DropsDamagedLinesAndTakesBackItsPermissions) {
 TEST_F(StateFile, LiesInAFolderOfAnyName) {
     // Cyrillic, which Windows-1252 cannot hold, and a byte that is no UTF-8.
     const std::string path = folder_ / "\xD0\x9A\xD0\xBB\xFF/quillomar-vk/state";
-    app::state_file state(path);
+    app::state_file state = read_state(path);
     state.set("k", "v");
     ASSERT_EQ(state.save(), 0) << std::strerror(errno);
-    EXPECT_EQ(app::state_file(path).get("k"), "v");
+    EXPECT_EQ(read_state(path).get("k"), "v");
 }
 
 TEST_F(StateFile, SaveThatCannotBeDoneSaysSo) {
     const std::string blocked = folder_.file("file", "") + "/quillomar-vk/state";
-    app::state_file state(blocked);
+    std::vector<std::string> problems;
+    app::state_file state(blocked, problems);
+    EXPECT_EQ(problems.size(), 1u) << "the folder is a file";
     state.set("k", "v");
     EXPECT_EQ(state.save(), -1);
     EXPECT_EQ(errno, ENOTDIR);
+}
+
+// A FIFO would keep the start waiting for a writer and the save for a reader: it is named,
+// read as nothing and left as it is. SIGALRM ends the test program, should a call wait.
+TEST_F(StateFile, AFifoIsNamedAndLeftAsItIs) {
+    fs::create_directories(fs::path(path_).parent_path());
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0644), 0);
+    ::alarm(10);
+    std::vector<std::string> problems;
+    app::state_file state(path_, problems);
+    EXPECT_EQ(problems, std::vector<std::string>{path_ + ": cannot be read (not a regular file); "
+                                                         "the keyboard starts without what it "
+                                                         "kept there"});
+    EXPECT_FALSE(state.get("k"));
+    state.set("k", "v");
+    EXPECT_EQ(state.save(), -1);
+    EXPECT_EQ(errno, ESPIPE);
+    ::alarm(0);
+    EXPECT_TRUE(fs::is_fifo(path_));
+    EXPECT_EQ(mode_of(path_), 0644u);
 }
 
 TEST(StatePath, FollowsTheBaseFolderOfTheEnvironment) {

@@ -5,7 +5,7 @@ read back with xclip as another program would. One scenario per run:
     e2e_test.py PROGRAM HELPER RESOURCES SCENARIO
 
 Scenarios: typing, window-manager, clipboard-manager, sound, no-display, plain-server,
-screen-reader, accessible-places, layout-argument, huge-window, type-into-focus,
+screen-reader, accessible-places, layout-argument, own-files, huge-window, type-into-focus,
 type-into-focus-window-manager, type-into-focus-server-changes, type-through-portal.
 """
 
@@ -15,6 +15,7 @@ import queue
 import re
 import shutil
 import signal
+import stat
 import struct
 import subprocess
 import sys
@@ -23,7 +24,8 @@ import threading
 import time
 import unittest
 
-from desktop import SYSTEM_PYTHON, Desktop, parse_kmf, wait_for
+import harness
+from harness.desktop import SYSTEM_PYTHON, Desktop, parse_kmf, wait_for
 
 PROGRAM, HELPER, RESOURCES = sys.argv[1:4]
 
@@ -241,7 +243,7 @@ class Sound(KeyboardRun):
         self.assertEqual(d.vk_errors(), "")
 
 
-PORTAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "portal_standin.py")
+PORTAL = harness.script("portal_standin.py")
 
 
 class AccessibleRun(KeyboardRun):
@@ -489,6 +491,38 @@ class PlainServer(unittest.TestCase):
                     wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
                     self.assertEqual(d.vk.returncode, 0, d.vk_errors())
                     self.assertEqual(d.vk_errors(), "")
+
+
+class OwnFiles(KeyboardRun):
+    """The files the program keeps for itself: the settings and the state file."""
+
+    def state_file(self):
+        return os.path.join(self.desktop.state, "quillomar-vk", "state")
+
+    def test_fifos_as_settings_and_state_files_are_named_and_the_keyboard_starts(self):
+        d = self.desktop
+        usual = os.path.join(d.config, "quillomar-vk", "quillomar-vk.conf")
+        named = os.path.join(d.root, "named.conf")
+        for fifo in (usual, named, self.state_file()):
+            os.makedirs(os.path.dirname(fifo), exist_ok=True)
+            os.mkfifo(fifo)
+        # settings file | the options | what stderr says of it
+        cases = [(usual, [], usual), (named, ["--settings=" + named], named)]
+        for settings, options, said in cases:
+            with self.subTest(settings=settings):
+                # Zoom on, the keyboard keeps the layout's factor at its end.
+                d.start_keyboard(args=[*options, "--zoom", "DEFAULT.KMF"])
+                window = d.find_keyboard(timeout=20)
+                self.assertEqual(d.answer_save(window, save=False), 0)
+                self.assertEqual(d.vk_errors().splitlines(), [
+                    "quillomar-vk: %s: cannot be read (not a regular file); the settings keep "
+                    "their defaults" % said,
+                    "quillomar-vk: %s: cannot be read (not a regular file); the keyboard starts "
+                    "without what it kept there" % self.state_file(),
+                    "quillomar-vk: %s: cannot be written (not a regular file)"
+                    % self.state_file()])
+        for fifo in (usual, named, self.state_file()):
+            self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode), fifo)
 
 
 class LayoutArgument(KeyboardRun):
@@ -834,6 +868,7 @@ if __name__ == "__main__":
                 "screen-reader": ScreenReader,
                 "accessible-places": (AccessiblePlacesUnderIcewm, AccessiblePlacesAtScale2),
                 "layout-argument": LayoutArgument,
+                "own-files": OwnFiles,
                 "huge-window": HugeWindow,
                 "type-into-focus": TypeIntoFocus,
                 "type-into-focus-window-manager": TypeIntoFocusWithWindowManager,

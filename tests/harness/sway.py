@@ -14,7 +14,7 @@ import tempfile
 import threading
 import time
 
-from desktop import Desktop, make_compositor_folder, start_kept, wait_for
+from .desktop import Desktop, make_compositor_folder, start_kept, wait_for
 
 
 class CannotStart(Exception):

@@ -15,7 +15,7 @@ import re
 import sys
 import unittest
 
-from desktop import Desktop, parse_kmf, wait_for
+from harness.desktop import Desktop, parse_kmf, wait_for
 
 PROGRAM, HELPER, RESOURCES, WINDOW_MANAGER = sys.argv[1:5]
 

@@ -17,11 +17,11 @@ import subprocess
 import sys
 import unittest
 
-from desktop import SYSTEM_PYTHON, parse_kmf, wait_for
-from portal_desktop import SERVICE_FOLDER, CannotStart, PortalDesktop
+import harness
+from harness.desktop import SYSTEM_PYTHON, parse_kmf, wait_for
+from harness.portal_desktop import SERVICE_FOLDER, CannotStart, PortalDesktop
 
 PROGRAM, RESOURCES = sys.argv[1:3]
-HERE = os.path.dirname(os.path.abspath(__file__))
 PORTAL = "org.freedesktop.portal.Desktop"
 
 
@@ -197,7 +197,7 @@ class TypeIntoGnome(TypeIntoRealDesktop):
     def consent(self):
         def answered():
             result = subprocess.run(
-                [SYSTEM_PYTHON, os.path.join(HERE, "consent.py"), "Remote desktop",
+                [SYSTEM_PYTHON, harness.script("consent.py"), "Remote desktop",
                  "--tick", "Allow remote interaction", "--press", "Share"],
                 env=self.desktop.env, capture_output=True, text=True, timeout=60)
             if result.returncode not in (0, 1):
@@ -254,7 +254,7 @@ class TypeIntoPlasma(TypeIntoRealDesktop):
         said = []
 
         def ready():
-            result = subprocess.run([SYSTEM_PYTHON, os.path.join(HERE, "remote_desktop_probe.py")],
+            result = subprocess.run([SYSTEM_PYTHON, harness.script("remote_desktop_probe.py")],
                                     env=d.env, capture_output=True, text=True, timeout=90)
             if result.returncode not in (0, 1):
                 raise AssertionError("remote_desktop_probe.py: " + result.stderr)

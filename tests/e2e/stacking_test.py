@@ -13,7 +13,7 @@ import subprocess
 import sys
 import unittest
 
-from desktop import Desktop, wait_for
+from harness.desktop import Desktop, wait_for
 
 PROGRAM, HELPER, RESOURCES, MANAGER = sys.argv[1:5]
 

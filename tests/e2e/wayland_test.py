@@ -19,9 +19,8 @@ import sys
 import threading
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import parse_kmf, wait_for  # noqa: E402
-from sway import CannotStart, Sway  # noqa: E402
+from harness.desktop import parse_kmf, wait_for
+from harness.sway import CannotStart, Sway
 
 PROGRAM, POINTER, HELPER, RESOURCES = sys.argv[1:5]
 

@@ -21,7 +21,7 @@ import threading
 import time
 import unittest
 
-from desktop import Desktop, parse_kmf, wait_for
+from harness.desktop import Desktop, parse_kmf, wait_for
 
 PROGRAM, HELPER, RESOURCES = sys.argv[1:4]
 

@@ -15,7 +15,7 @@ import sys
 import tempfile
 import unittest
 
-from desktop import Desktop, wait_for
+from harness.desktop import Desktop, wait_for
 
 CMAKE, BUILD_DIR, HELPER, RESOURCES, LAUNCHER = sys.argv[1:6]
 HARDENED = sys.argv[6:] == ["--hardened"]

@@ -16,10 +16,12 @@ import tempfile
 import threading
 import time
 
+from . import script
+
 
 # The accessibility library's Python binding is Debian's, for the system's own interpreter.
 SYSTEM_PYTHON = "/usr/bin/python3"
-ATSPI_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
+ATSPI_TREE = script("atspi_tree.py")
 
 
 def parse_kmf(data):

@@ -14,7 +14,7 @@ import os
 import sys
 import unittest
 
-from desktop import Desktop, parse_kmf, wait_for
+from harness.desktop import Desktop, parse_kmf, wait_for
 
 PROGRAM, HELPER, RESOURCES, WINDOW_MANAGER, SCREEN, SCALE = sys.argv[1:7]
 WIDTH, HEIGHT = map(int, SCREEN.split("x"))

@@ -18,10 +18,11 @@ import tempfile
 import threading
 import time
 
-from desktop import ACCESSIBILITY_BUS_SERVICE, SESSION_BUS_CONFIG, SYSTEM_PYTHON, Desktop, \
+from . import script
+from .desktop import ACCESSIBILITY_BUS_SERVICE, SESSION_BUS_CONFIG, SYSTEM_PYTHON, Desktop, \
     make_compositor_folder, start_kept, wait_for
 
-GTK_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gtk_entry.py")
+GTK_ENTRY = script("gtk_entry.py")
 
 SERVICE_FOLDER = os.path.dirname(ACCESSIBILITY_BUS_SERVICE)
 
