@@ -75,8 +75,8 @@ std::string option_forms(const setting& row) {
 // Returns `row`'s help as --help shows it: with its default where that is not simply off.
 std::string help_of(const setting& row) {
     std::string help(row.help);
-    if (row.by_default != "off" && row.by_default != "false")
-        help += " (" + std::string(row.by_default) + " by default)";
+    const std::string by_default = default_text(row);
+    if (by_default != "off" && by_default != "false") help += " (" + by_default + " by default)";
     return help;
 }
 

@@ -12,6 +12,11 @@
 
 namespace app {
 
+// The start of the keys that hold a layout's zoom factor ("zoom./home/u/MY.KMF"): what the
+// program can learn again, and so the only values the file forgets, the least recently set
+// first, where keeping them would take it beyond 1 MiB.
+inline constexpr std::string_view zoom_key_start = "zoom.";
+
 // The values kept, as read at start, with this run's changes on top. Two copies of the program
 // running at once each keep what they changed: save() reads the file afresh and changes only
 // the keys this copy set or erased.

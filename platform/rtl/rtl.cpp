@@ -58,12 +58,6 @@ char ascii_lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return ascii_lower(x) == ascii_lower(y);
-           });
-}
-
 // `*` takes any run of characters, `?` any one; letters match in either case.
 bool wildcard_match(std::string_view pattern, std::string_view name) {
     std::size_t p = 0, n = 0;
@@ -120,6 +114,12 @@ bool list_folder(const std::string& folder, std::vector<std::string>& names) {
 }
 
 } // namespace
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return ascii_lower(x) == ascii_lower(y);
+           });
+}
 
 std::string host_path(std::string_view name, int flags) {
     const std::string path =

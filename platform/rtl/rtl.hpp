@@ -33,6 +33,9 @@ inline constexpr int FA_NORMAL = 0x00;
 inline constexpr int FA_HIDDEN = 0x02;
 inline constexpr int FA_DIREC = 0x10;
 
+// Whether `a` and `b` are the same text but for the case of ASCII letters, as names are compared.
+bool same_ignoring_case(std::string_view a, std::string_view b);
+
 // What is neither a regular file nor a folder (a FIFO, a socket, a device) is never opened for
 // reading or writing: the routines below fail on it at once with ESPIPE, as its handle could not
 // seek and opening or reading it could wait for ever.

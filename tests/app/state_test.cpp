@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -98,7 +100,9 @@ TEST_F(StateFile, DropsDamagedLinesAndTakesBackItsPermissions) {
     ASSERT_EQ(read.save(), 0);
     EXPECT_EQ(mode_of(path_), 0600u);
     const std::string text = test_support::bytes_of(path_);
-    EXPECT_NE(text.find("\ngood=1\nnew=2\nx=\\x3D\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\ngood=1\nx=\\x3D\nnew=2\n"), std::string::npos)
+        << "what was set last comes last\n"
+        << text;
     EXPECT_EQ(text.find("ZZ"), std::string::npos) << text;
 }
 
@@ -119,6 +123,61 @@ TEST_F(StateFile, SaveThatCannotBeDoneSaysSo) {
     state.set("k", "v");
     EXPECT_EQ(state.save(), -1);
     EXPECT_EQ(errno, ENOTDIR);
+}
+
+// The file is read up to 1 MiB, and never written larger: what does not fit is the zoom factors
+// set longest ago (never a consent), so that what a run just learnt is always read back.
+constexpr std::size_t mebibyte = 1024 * 1024;
+
+std::string zoom_key(int n) {
+    char key[32];
+    std::snprintf(key, sizeof key, "zoom./layouts/%06d.KMF", n);
+    return key;
+}
+
+// Returns the text of a state file: a consent token set first, then zoom factors 0, 1, ... up
+// to `size` bytes.
+std::string zoom_factors_after_a_token(std::size_t size) {
+    std::string text = "typing.portal-restore-token=token\n";
+    for (int n = 0; text.size() + zoom_key(n).size() + 6 <= size; ++n)
+        text += zoom_key(n) + "=1.25\n";
+    return text;
+}
+
+TEST_F(StateFile, StaysWithinOneMebibyteForgettingTheOldestZoomFactorsOnly) {
+    // file before | what the file lost at its limit
+    const struct {
+        std::size_t size;
+        const char* what;
+    } cases[] = {
+        {mebibyte - 10, "a full file, as this program writes them"},
+        {mebibyte * 3 / 2, "a larger one: its line cut at 1 MiB is not read, nor what follows"},
+    };
+    fs::create_directories(fs::path(path_).parent_path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = zoom_factors_after_a_token(c.size);
+        test_support::write_bytes(path_, before);
+        app::state_file state = read_state(path_);
+        const std::size_t read_up_to = before.rfind('\n', mebibyte - 1) + 1;
+        const auto last_read =
+            static_cast<int>(std::count(before.begin(), before.begin() + read_up_to, '\n')) - 2;
+        EXPECT_EQ(state.get(zoom_key(last_read)), "1.25");
+        EXPECT_FALSE(state.get(zoom_key(last_read + 1))) << "cut by the limit, or beyond it";
+
+        state.set(zoom_key(1), "2");
+        state.set("zoom./new.KMF", "1.5");
+        ASSERT_EQ(state.save(), 0);
+        const std::size_t size = fs::file_size(path_);
+        EXPECT_LE(size, mebibyte);
+        EXPECT_GT(size, mebibyte - 100) << "no more forgotten than needed";
+        const app::state_file after = read_state(path_);
+        EXPECT_EQ(after.get("zoom./new.KMF"), "1.5");
+        EXPECT_EQ(after.get(zoom_key(1)), "2") << "set again, so among the newest";
+        EXPECT_EQ(after.get("typing.portal-restore-token"), "token");
+        EXPECT_FALSE(after.get(zoom_key(0))) << "the oldest";
+        EXPECT_EQ(after.get(zoom_key(last_read)), "1.25");
+    }
 }
 
 // A FIFO would keep the start waiting for a writer and the save for a reader: it is named,

@@ -607,7 +607,8 @@ class ScanScreenReader(AccessRun):
 
     def test_a_list_entry_highlighted_is_told_selected(self):
         d = self.desktop
-        with open(d.layout_path("OTHER.KMF"), "wb") as f:
+        # Named to come right after DEFAULT.KMF, before the whole keyboard FULL.KMF.
+        with open(d.layout_path("DESK.KMF"), "wb") as f:
             f.write(original_layout())
         changes = d.listen_for_state_changes(*HEARD)
         self.start(["--step-switch=F11"])
@@ -618,11 +619,11 @@ class ScanScreenReader(AccessRun):
         switch.press()
         self.trace.next(highlight_of("DEFAULT.KMF"))
         switch.press("F11")
-        self.trace.next(highlight_of("OTHER.KMF"))
+        self.trace.next(highlight_of("DESK.KMF"))
         told = changes.told(d.vk.pid, "selected", {("Key map files", 0), ("DEFAULT.KMF", 1),
-                                                   ("DEFAULT.KMF", 0), ("OTHER.KMF", 1)})
+                                                   ("DEFAULT.KMF", 0), ("DESK.KMF", 1)})
         self.assertLess(told.index(("DEFAULT.KMF", 1)), told.index(("DEFAULT.KMF", 0)))
-        self.assertEqual(self.with_state("selected", 1), ["OTHER.KMF"])
+        self.assertEqual(self.with_state("selected", 1), ["DESK.KMF"])
         d.vk.send_signal(signal.SIGTERM)
         self.assertEqual(self.ended(), 0, d.vk_errors())
 

@@ -5,7 +5,7 @@ read back with xclip as another program would. One scenario per run:
     e2e_test.py PROGRAM HELPER RESOURCES SCENARIO
 
 Scenarios: typing, window-manager, clipboard-manager, sound, no-display, plain-server,
-screen-reader, accessible-places, layout-argument, own-files, huge-window, type-into-focus,
+screen-reader, accessible-places, layout-argument, own-files, messages, huge-window, type-into-focus,
 type-into-focus-window-manager, type-into-focus-server-changes, type-through-portal.
 """
 
@@ -434,12 +434,18 @@ class AccessiblePlacesAtScale2(AccessiblePlaces):
     scale = 2
 
 
+def without_display(folder):
+    """Returns the environment without a display, the program's folders all being `folder`."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    if "LSAN_OPTIONS" in env:
+        env["LSAN_OPTIONS"] += ":print_suppressions=0"
+    env.update(XDG_RUNTIME_DIR=folder, XDG_CONFIG_HOME=folder, XDG_STATE_HOME=folder)
+    return env
+
+
 class NoDisplay(unittest.TestCase):
     def test_without_a_display_one_line_says_so_and_the_program_fails(self):
-        base = {k: v for k, v in os.environ.items()
-                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-        if "LSAN_OPTIONS" in base:
-            base["LSAN_OPTIONS"] += ":print_suppressions=0"
         # case, environment, what the one line must say (a pattern)
         cases = [("no display set", {}, "DISPLAY is not set"),
                  ("a display nobody serves", {"DISPLAY": ":65534"}, '":65534"'),
@@ -449,8 +455,7 @@ class NoDisplay(unittest.TestCase):
                   "needs an X11 display.*XWayland")]
         for name, env, says in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as folder:
-                own = dict(XDG_RUNTIME_DIR=folder, XDG_CONFIG_HOME=folder, XDG_STATE_HOME=folder)
-                result = subprocess.run([PROGRAM], env=dict(base, **own, **env),
+                result = subprocess.run([PROGRAM], env=dict(without_display(folder), **env),
                                         cwd=folder, capture_output=True, text=True, timeout=60)
                 self.assertEqual(result.returncode, 1, result.stderr)
                 lines = result.stderr.splitlines()
@@ -524,6 +529,92 @@ class OwnFiles(KeyboardRun):
         for fifo in (usual, named, self.state_file()):
             self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode), fifo)
 
+    def test_a_state_file_of_over_a_mebibyte_keeps_the_factor_just_learnt(self):
+        """The file is read up to 1 MiB: it is kept that small, forgetting the oldest zoom
+        factors, so that the factor a run keeps is read by the next."""
+        d = self.desktop
+        default = "zoom.%s=1.25\n" % d.layout_path()
+        others = "".join("zoom./a/%06d.KMF=1\n" % n for n in range(60000))
+        os.makedirs(os.path.dirname(self.state_file()))
+        with open(self.state_file(), "w") as f:
+            f.write("typing.portal-restore-token=kept\n" + default + others)
+        self.assertGreater(os.path.getsize(self.state_file()), 2**20)
+        main = self.layout["[main]"]
+        for start in range(2):
+            with self.subTest(start=start):
+                d.start_keyboard(args=["--zoom", "DEFAULT.KMF"])
+                window = d.find_keyboard()
+                _, _, w, h = d.frame_rect(window)
+                self.assertAlmostEqual(w, int(main["w"]) * 1.25, delta=2)
+                self.assertAlmostEqual(h, int(main["h"]) * 1.25, delta=2)
+                self.assertEqual(d.answer_save(window, save=False), 0)
+                self.assertEqual(d.vk_errors(), "")
+                self.assertLessEqual(os.path.getsize(self.state_file()), 2**20)
+        with open(self.state_file()) as f:
+            lines = f.read().splitlines()
+        self.assertIn("typing.portal-restore-token=kept", lines)
+        self.assertEqual(lines[-1], default.strip(), "the factor set last comes last")
+        self.assertNotIn("zoom./a/000000.KMF=1", lines, "the oldest factor is forgotten")
+
+
+class Messages(unittest.TestCase):
+    """What the program says of the files it reads echoes their bytes: control bytes are shown
+    escaped, and a file of many damaged lines gets twenty lines and a count."""
+
+    def run_program(self, folder, *args):
+        return subprocess.run([PROGRAM, *args], env=without_display(folder), cwd=folder,
+                              capture_output=True, timeout=30)
+
+    def test_settings_messages_are_escaped_and_twenty_at_most(self):
+        with tempfile.TemporaryDirectory() as folder:
+            settings = os.path.join(folder, "s.conf")
+            with open(settings, "wb") as f:
+                f.write(b"[\x1b]0;owned\x07]\n[window]\n" +
+                        b"".join(b"zoom = %d\n" % n for n in range(2, 40)))
+            result = self.run_program(folder, "--settings=" + settings)
+            self.assertEqual(result.returncode, 1)
+            lines = result.stderr.decode().splitlines()
+            self.assertNotIn("\x1b", result.stderr.decode())
+            self.assertEqual(lines[0], "quillomar-vk: %s:1: unknown section [\\x1b]0;owned\\x07]; "
+                                       "its lines are not read" % settings)
+            self.assertEqual(lines[20], "quillomar-vk: %s: 19 more problems are not shown"
+                             % settings)
+            self.assertEqual(len(lines), 22, result.stderr)
+            self.assertIn("no display", lines[21])
+
+    def test_check_reports_from_a_table(self):
+        shipped = original_layout()
+        fifo = "FIFO.KMF"
+        # what | the shipped layout's first `from` becomes `to` | exit status | the report
+        cases = [
+            ("a window far too high", b"h=348", b"h=16384", 1,
+             "L.KMF:18: the window is 16384 pixels high, more than 8192: the keyboard opens it "
+             "no higher than its screen\n"),
+            ("a window far too wide", b"w=898", b"w=32767", 1,
+             'L.KMF:17: "w=" in [main] is "32767", beyond what a screen can show: the keyboard '
+             "uses 16384\nL.KMF:17: the window is 16384 pixels wide, more than 8192: the "
+             "keyboard opens it no wider than its screen\n"),
+            ("a window too narrow to be seen", b"w=898", b"w=30", 1,
+             "L.KMF:17: the window is 30 pixels wide, too narrow to be seen: the keyboard opens "
+             "it wide enough to hold its controls\n"),
+            ("an invisible byte behind a number", b"w=898", b"w=898\x1a", 1,
+             'L.KMF:17: "w=" in [main] is "898\\x1a", not a plain number: it reads as 898\n'),
+            ("the largest window that may be", b"w=898", b"w=8192", 0, ""),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for what, before, after, status, report in cases:
+                with self.subTest(what):
+                    with open(os.path.join(folder, "L.KMF"), "wb") as f:
+                        f.write(shipped.replace(before, after, 1))
+                    result = self.run_program(folder, "--check", "L.KMF")
+                    self.assertEqual((result.returncode, result.stdout.decode(), result.stderr),
+                                     (status, report, b""))
+            with self.subTest("a FIFO that nothing writes"):
+                os.mkfifo(os.path.join(folder, fifo))
+                result = self.run_program(folder, "--check", fifo)
+                self.assertEqual((result.returncode, result.stdout, result.stderr.decode()),
+                                 (2, b"", fifo + ": cannot be read: not a regular file\n"))
+
 
 class LayoutArgument(KeyboardRun):
     def test_a_layout_named_on_the_command_line_opens_without_the_file_choice(self):
@@ -552,6 +643,9 @@ class LayoutArgument(KeyboardRun):
         d.key("Return")
         wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
         self.assertEqual(d.vk.returncode, 1, d.vk_errors())
+        # Also said on the terminal, the byte that is no UTF-8 escaped.
+        self.assertEqual(d.vk_errors(), "quillomar-vk: %s: cannot be opened (No such file or "
+                         "directory)\n" % d.layout_path("caf\\xe9.KMF"))
 
 
 class HugeWindow(KeyboardRun):
@@ -857,6 +951,7 @@ if __name__ == "__main__":
                 "accessible-places": (AccessiblePlacesUnderIcewm, AccessiblePlacesAtScale2),
                 "layout-argument": LayoutArgument,
                 "own-files": OwnFiles,
+                "messages": Messages,
                 "huge-window": HugeWindow,
                 "type-into-focus": TypeIntoFocus,
                 "type-into-focus-window-manager": TypeIntoFocusWithWindowManager,

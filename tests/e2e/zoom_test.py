@@ -85,6 +85,17 @@ class Zoom(unittest.TestCase):
         with open(self.desktop.layout_path(), "rb") as f:
             return f.read()
 
+    def save_unzoomed(self, window):
+        """Saves the layout and checks the file: the layout as it was, the window's size that at
+        factor 1 (with what the factor left over, without the band of dwell)."""
+        self.assertEqual(self.desktop.answer_save(window, save=True), 0,
+                         self.desktop.vk_errors())
+        saved = self.saved_layout()
+        self.assertEqual(without_main(saved), without_main(original_layout()))
+        main, given = parse_kmf(saved)["[main]"], parse_kmf(original_layout())["[main]"]
+        for size in ("w", "h"):
+            self.assertAlmostEqual(int(main[size]), int(given[size]), delta=2)
+
     def close_unsaved(self, window):
         self.assertEqual(self.desktop.answer_save(window, save=False), 0,
                          self.desktop.vk_errors())
@@ -99,12 +110,7 @@ class Zoom(unittest.TestCase):
         self.assertAlmostEqual(after[2], before[2] * 1.5, delta=2)
         self.assertAlmostEqual(after[3], before[3] * 1.5, delta=2)
 
-        self.assertEqual(d.answer_save(keyboard, save=True), 0, d.vk_errors())
-        saved = self.saved_layout()
-        self.assertEqual(without_main(saved), without_main(original_layout()))
-        main, given = parse_kmf(saved)["[main]"], parse_kmf(original_layout())["[main]"]
-        for size in ("w", "h"):   # the size at factor 1, what the factor left over included
-            self.assertAlmostEqual(int(main[size]), int(given[size]), delta=2)
+        self.save_unzoomed(keyboard)
 
         keyboard = self.start("--zoom")
         self.assertEqual(self.client_size(keyboard), (w + w // 2, h + h // 2))
@@ -123,7 +129,6 @@ class Zoom(unittest.TestCase):
         self.close_unsaved(keyboard)
 
     def test_the_band_of_dwell_grows_with_the_keys_and_never_reaches_the_layout(self):
-        d = self.desktop
         # Long enough that nothing is pressed by the pointer left resting meanwhile.
         options = ("--zoom", "--dwell=5000")
         keyboard = self.start(*options)
@@ -134,12 +139,7 @@ class Zoom(unittest.TestCase):
         self.assertAlmostEqual(grown[2], close[2] * 1.5, delta=2)
         self.assertAlmostEqual(grown[3], close[3] * 1.5, delta=2)
 
-        self.assertEqual(d.answer_save(keyboard, save=True), 0, d.vk_errors())
-        saved = self.saved_layout()
-        self.assertEqual(without_main(saved), without_main(original_layout()))
-        main, given = parse_kmf(saved)["[main]"], parse_kmf(original_layout())["[main]"]
-        for size in ("w", "h"):   # the layout's size at factor 1, without the band
-            self.assertAlmostEqual(int(main[size]), int(given[size]), delta=2)
+        self.save_unzoomed(keyboard)
         keyboard = self.start(*options)
         self.assertEqual(self.client_size(keyboard), (w + w // 2, h + h // 2))
         self.close_unsaved(keyboard)
@@ -206,7 +206,9 @@ class Zoom(unittest.TestCase):
         self.assertEqual(self.key_extents(), before)
         self.close_unsaved(keyboard)
         self.assertEqual(self.saved_layout(), original_layout())
-        self.assertEqual(os.listdir(d.state), [], "a state file was written")
+        state = os.path.join(d.state, "quillomar-vk", "state")
+        kept = open(state, encoding="utf-8").read() if os.path.exists(state) else ""
+        self.assertNotIn("zoom.", kept, "a factor was kept")
 
 
 if __name__ == "__main__":

@@ -25,6 +25,7 @@
 #include "platform/qt/access/band.hpp"
 #include "platform/qt/access/marks.hpp"
 #include "platform/qt/access/scan.hpp"
+#include "platform/qt/conversions.hpp"
 #include "platform/qt/screen.hpp"
 #include "platform/win/win.hpp"
 #include "resources/resources.hpp"
@@ -385,7 +386,7 @@ TEST(ScanGroups, RowsFollowTheCentresAndTheOwnRowComesLast) {
     for (const auto& k : keys) {
         auto* button = new QPushButton(&window);
         button->setGeometry(k.x, k.y, k.w, k.h);
-        button->setProperty("vk_id", k.id);
+        button->setProperty(win::qt::id_property, k.id);
         made.push_back(button);
     }
     window.show();
@@ -511,10 +512,3 @@ TEST(ScanSwitch, APressSoonAfterTheOneBeforeIsIgnoredByTheDisplaysClock) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

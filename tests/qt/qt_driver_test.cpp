@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/qt/conversions.hpp"
 #include "platform/qt/screen.hpp"
 #include "platform/qt/sound.hpp"
 #include "platform/win/win.hpp"
@@ -1075,10 +1076,3 @@ TEST_F(QtDriver, TextAreaBreaksLongWordsAndShowsTheEndOfItsText) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/scratch_folder.hpp"
@@ -747,6 +748,25 @@ TEST(Itoa, WritesDecimal) {
         {0, "0"}, {7, "7"}, {-40, "-40"}, {32767, "32767"}, {INT_MIN, "-2147483648"},
     };
     for (const auto& c : cases) EXPECT_EQ(rtl::itoa(c.value), c.text);
+}
+
+// Only ASCII letters match in either case: the signs 32 apart from each other as the letters are
+// do not, nor Windows-1252's accented letters, nor a text and its beginning.
+TEST(SameIgnoringCase, FoldsAsciiLettersOnly) {
+    struct {
+        std::string_view a, b;
+        bool same;
+    } const cases[] = {
+        // one text, the other, whether they are the same
+        {"", "", true},          {"Default.Kmf", "dEFAULT.kMF", true},
+        {"on", "ON", true},      {"on", "o", false},
+        {"o", "on", false},      {"@[\\]^", "`{|}~", false},
+        {"\xE9", "\xC9", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " | " + std::string(c.b));
+        EXPECT_EQ(rtl::same_ignoring_case(c.a, c.b), c.same);
+    }
 }
 
 } // namespace

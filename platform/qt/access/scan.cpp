@@ -13,6 +13,7 @@
 #include "platform/qt/access/band.hpp"
 #include "platform/qt/access/marks.hpp"
 #include "platform/qt/accessible.hpp"
+#include "platform/qt/conversions.hpp"
 #include "platform/qt/widgets.hpp"
 
 namespace win::qt::access {
@@ -70,7 +71,7 @@ std::vector<scan_group> keyboard_groups(QWidget* window, const std::vector<int>&
     for (auto* button :
          window->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!usable(button)) continue;
-        const bool own = std::ranges::count(own_row, button->property("vk_id").toInt()) > 0;
+        const bool own = std::ranges::count(own_row, button->property(id_property).toInt()) > 0;
         (own ? apart : keys).push_back(button);
     }
     std::vector<scan_group> groups = rows_of(keys);
@@ -85,7 +86,7 @@ std::vector<scan_group> keyboard_groups(QWidget* window, const std::vector<int>&
 
 // The program's dialogs have their Tab order by place; a message box has its own.
 std::vector<QWidget*> in_tab_order(QWidget* window) {
-    if (window->property("vk_id").isValid()) return controls_by_place(window);
+    if (window->property(id_property).isValid()) return controls_by_place(window);
     std::vector<QWidget*> chain;
     for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
         if (window->isAncestorOf(w)) chain.push_back(w);
@@ -151,7 +152,7 @@ QWidget* scanner::window() const {
 std::vector<scan_group> scanner::current_groups() const {
     QWidget* in = window();
     if (!in) return {};
-    return scan_groups(in, in->property("vk_id").toInt() == shape_.keyboard_template,
+    return scan_groups(in, in->property(id_property).toInt() == shape_.keyboard_template,
                        shape_.own_row);
 }
 
@@ -163,7 +164,7 @@ bool scanner::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Hide:
         // Only the program's own windows, not Qt's popups and tips.
         if (widget->isWindow() &&
-            (widget->property("vk_id").isValid() || qobject_cast<QDialog*>(widget))) {
+            (widget->property(id_property).isValid() || qobject_cast<QDialog*>(widget))) {
             std::erase(windows_, widget);
             std::erase(windows_, nullptr);
             if (event->type() == QEvent::Show) windows_.push_back(widget);

@@ -1,11 +1,8 @@
-// Sway (1.7, Debian 12's) gives the input focus to any window clicked or newly shown, also to an
-// X11 window that asks never to have it, as the keyboard's do; a key typed then would reach the
-// keyboard itself. So on sway the focus is given back, through sway's own command socket, to the
-// window that had it before the keyboard took it.
+#include "platform/qt/typing/sway_focus.hpp"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -14,8 +11,6 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-
-#include "platform/qt/typing.hpp"
 
 namespace win::qt {
 
@@ -124,14 +119,19 @@ qint64 focused_before(const QList<QJsonObject>& path) {
 
 } // namespace
 
+qint64 focus_to_give_back(const QJsonObject& tree, qint64 own_pid) {
+    const QList<QJsonObject> path = path_to_focus(tree);
+    if (path.isEmpty() || path.back()["pid"].toInteger() != own_pid) return 0;
+    return focused_before(path);
+}
+
 void give_the_focus_back() {
     const QByteArray socket = qgetenv("SWAYSOCK");
     if (socket.isEmpty()) return;
     const std::optional<QByteArray> tree = ask(socket, get_tree, {});
     if (!tree) return;
-    const QList<QJsonObject> path = path_to_focus(QJsonDocument::fromJson(*tree).object());
-    if (path.isEmpty() || path.back()["pid"].toInteger() != ::getpid()) return;
-    if (const qint64 before = focused_before(path))
+    if (const qint64 before =
+            focus_to_give_back(QJsonDocument::fromJson(*tree).object(), ::getpid()))
         ask(socket, run_command, QByteArray("[con_id=") + QByteArray::number(before) + "] focus");
 }
 

@@ -4,8 +4,6 @@
 // symbols, as X tools do, and the key code is given back once typing pauses. Each lent key code
 // is recorded on the root window with the selection that names the run lending it, so that a
 // later run gives back those of a run that ended without doing so.
-#include "platform/qt/typing.hpp"
-
 #include <QTimer>
 
 #include <X11/XKBlib.h>
@@ -20,6 +18,9 @@
 #include <map>
 #include <optional>
 #include <vector>
+
+#include "platform/qt/typing/routes.hpp"
+#include "platform/qt/typing/x11_keys.hpp"
 
 namespace win::qt {
 
@@ -40,27 +41,10 @@ struct x_key {
     bool shift = false;
 };
 
-// The level that key `code` of `group` gives under the modifiers `mods`.
-int level_of(XkbDescPtr map, KeyCode code, int group, unsigned mods) {
-    const XkbKeyTypePtr type = XkbKeyKeyType(map, code, group);
-    const unsigned relevant = mods & type->mods.mask;
-    for (int i = 0; i < type->map_count; ++i) {
-        const XkbKTMapEntryRec& entry = type->map[i];
-        if (entry.active && entry.mods.mask == relevant) return entry.level;
-    }
-    return 0;
-}
-
 bool without_symbols(XkbDescPtr map, KeyCode code) {
     const KeySym* symbols = XkbKeySymsPtr(map, code);
     return std::all_of(symbols, symbols + XkbKeyNumSyms(map, code),
                        [](KeySym s) { return s == NoSymbol; });
-}
-
-// The group a key of `groups` groups shows in the keyboard's `group` (groups past its last wrap
-// round, as they do by default).
-int group_of_key(int group, int groups) {
-    return groups > 0 ? group % groups : -1;
 }
 
 class x11_route final : public typing_route {
@@ -183,7 +167,7 @@ std::optional<x_key> x11_route::find(KeySym symbol, const XkbStateRec& state) co
             const auto key = static_cast<KeyCode>(code);
             const int group = group_of_key(state.group, XkbKeyNumGroups(map_, key));
             if (group < 0) continue;
-            const int level = level_of(map_, key, group, mods);
+            const int level = level_of(*XkbKeyKeyType(map_, key, group), mods);
             if (level < XkbKeyGroupWidth(map_, key, group) &&
                 XkbKeySymEntry(map_, key, level, group) == symbol)
                 return x_key{key, shift};
@@ -348,17 +332,20 @@ void x11_route::give_back_keys_of_ended_runs() {
 
 } // namespace
 
-x_keymap::x_keymap() : display_(XOpenDisplay(nullptr)) {}
-
-x_keymap::~x_keymap() {
-    if (display_) XCloseDisplay(display_);
+int level_of(const XkbKeyTypeRec& type, unsigned mods) {
+    const unsigned relevant = mods & type.mods.mask;
+    for (int i = 0; i < type.map_count; ++i) {
+        const XkbKTMapEntryRec& entry = type.map[i];
+        if (entry.active && entry.mods.mask == relevant) return entry.level;
+    }
+    return 0;
 }
 
-bool x_keymap::has(std::uint32_t keysym) {
-    return !display_ || XKeysymToKeycode(display_, keysym) != 0;
+int group_of_key(int group, int groups) {
+    return groups > 0 ? group % groups : -1;
 }
 
-std::unique_ptr<typing_route> x11_typing_route(std::string& why) {
+std::unique_ptr<typing_route> x11_typing_route(const route_place&, std::string& why) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         why = "cannot open the X display";

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/typing_route.hpp"
+#include "platform/qt/typing/route.hpp"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
 namespace win::qt {

@@ -22,7 +22,8 @@
 #include <set>
 #include <utility>
 
-#include "platform/qt/typing.hpp"
+#include "platform/qt/typing/routes.hpp"
+#include "platform/qt/typing/x_keymap.hpp"
 
 namespace win::qt {
 
@@ -35,12 +36,6 @@ const QString request_interface = QStringLiteral("org.freedesktop.portal.Request
 constexpr uint keyboard_device = 1;
 constexpr uint persist_until_revoked = 2;
 constexpr int shift_keysym = 0xFFE1;
-
-void say_not_available(const QString& why) {
-    std::fprintf(stderr,
-                 "quillomar-vk: typing into programs is not available on this desktop: %s\n",
-                 why.toLocal8Bit().constData());
-}
 
 // The character an X keysym of a character stands for.
 QString character_of(std::uint32_t keysym) {
@@ -189,7 +184,8 @@ void portal_route::refuse(const QString& why) {
     if (step_ == step::refused) return;
     step_ = step::refused;
     asking(false);
-    say_not_available(why);
+    const QByteArray said = why.toLocal8Bit();
+    say_not_available({said.constData(), static_cast<std::size_t>(said.size())});
 }
 
 void portal_route::asking(bool now) {
@@ -238,8 +234,7 @@ bool portal_route::send(std::uint32_t keysym, bool up) {
 
 } // namespace
 
-std::unique_ptr<typing_route> portal_typing_route(QWindow* window, const typing_memory& memory,
-                                                  std::string& why) {
+std::unique_ptr<typing_route> portal_typing_route(const route_place& place, std::string& why) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
     if (!daemon || !(daemon->isServiceRegistered(portal_service).value() ||
@@ -247,9 +242,9 @@ std::unique_ptr<typing_route> portal_typing_route(QWindow* window, const typing_
         why = "no desktop portal runs on the session bus";
         return nullptr;
     }
-    return std::make_unique<portal_route>(bus, window, memory);
+    return std::make_unique<portal_route>(bus, place.window, place.memory);
 }
 
 } // namespace win::qt
 
-#include "typing_portal.moc"
+#include "portal.moc"

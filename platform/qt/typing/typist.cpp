@@ -1,22 +1,20 @@
-#include "platform/qt/typing.hpp"
+#include "platform/qt/typing/typist.hpp"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QWindow>
 
-#include <dlfcn.h>
-
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "platform/qt/trace.hpp"
-#include "platform/win/win.hpp"
+#include "platform/qt/typing/routes.hpp"
+#include "platform/qt/typing/sway_focus.hpp"
 
 namespace win::qt {
 
-namespace {
-
-// The X keysym (also the Wayland one) that the key event `key` stands for, 0 for none.
 std::uint32_t keysym_of(const KEYBDINPUT& key) {
     if (key.dwFlags & KEYEVENTF_UNICODE) {
         const std::uint32_t c = key.wScan;
@@ -41,23 +39,6 @@ std::uint32_t keysym_of(const KEYBDINPUT& key) {
     }
 }
 
-} // namespace
-
-// The Wayland route is a module beside the program, loaded only where it is used, and kept
-// loaded for the run.
-std::unique_ptr<typing_route> wayland_typing_route(std::string& why) {
-    const std::string module = program_file("quillomar-vk-wayland.so");
-    void* loaded = module.empty() ? nullptr : dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    using maker = typing_route* (*)(std::string*);
-    const auto make =
-        loaded ? reinterpret_cast<maker>(dlsym(loaded, "quillomar_vk_wayland_route")) : nullptr;
-    if (!make) {
-        why = "the program's Wayland module cannot be loaded";
-        return nullptr;
-    }
-    return std::unique_ptr<typing_route>(make(&why));
-}
-
 typist::typist(typing_memory memory) : memory_(std::move(memory)) {
     QCoreApplication::instance()->installEventFilter(this);
 }
@@ -74,7 +55,7 @@ bool typist::eventFilter(QObject* watched, QEvent* event) {
     if (!window || !window->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
         return QObject::eventFilter(watched, event);
     // The compositor has given the window the focus by now, if it does.
-    if (event->type() == QEvent::MouseButtonPress && wayland_) give_the_focus_back();
+    if (event->type() == QEvent::MouseButtonPress && gives_focus_back_) give_the_focus_back();
     if (event->type() == QEvent::Expose && !queued_) {
         queued_ = true;
         QMetaObject::invokeMethod(
@@ -104,29 +85,27 @@ bool typist::send(const KEYBDINPUT& key) {
 void typist::choose(QWindow* window) {
     if (chosen_) return;
     chosen_ = true;
+    const session here =
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? session::x11 : session::wayland;
     std::string why;
-    const char* through = nullptr;
-    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        route_ = x11_typing_route(why);
-        through = "the X server's X Test extension";
-    } else {
-        route_ = wayland_typing_route(why);
-        through = "the Wayland compositor's virtual keyboard";
-        wayland_ = route_ != nullptr;
-        if (!route_) {
-            route_ = portal_typing_route(window, memory_, why);
-            through = "the desktop portal's remote desktop interface";
-        }
-        // The window was given the focus when it was shown, if the compositor does that.
-        if (wayland_) give_the_focus_back();
+    const route_kind* chosen = nullptr;
+    for (const route_kind& kind : typing_routes()) {
+        if (kind.serves != here) continue;
+        route_ = kind.make({window, memory_}, why);
+        if (!route_) continue;
+        chosen = &kind;
+        break;
     }
-    if (!wayland_) QCoreApplication::instance()->removeEventFilter(this);
-    if (route_)
-        std::fprintf(stderr, "quillomar-vk: typing into programs through %s\n", through);
+    gives_focus_back_ = chosen && chosen->gives_focus_back;
+    // The window was given the focus when it was shown, if the compositor does that.
+    if (gives_focus_back_)
+        give_the_focus_back();
     else
-        std::fprintf(stderr,
-                     "quillomar-vk: typing into programs is not available on this desktop: %s\n",
-                     why.c_str());
+        QCoreApplication::instance()->removeEventFilter(this);
+    if (chosen)
+        std::fprintf(stderr, "quillomar-vk: typing into programs through %s\n", chosen->through);
+    else
+        say_not_available(why);
 }
 
 } // namespace win::qt
