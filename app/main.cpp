@@ -30,6 +30,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/estimate.hpp"
 #include "app/keysyms.hpp"
 #include "app/layouts.hpp"
 #include "app/options.hpp"
@@ -223,6 +224,22 @@ std::string zoom_text(double factor) {
     return failure == std::errc() ? std::string(text, end) : "1";
 }
 
+// --forget-words: the learnt words lie in the layouts folder, where the program runs.
+int forget_words() {
+    std::error_code error;
+    const fs::path words = fs::absolute(rtl::host_path(app::learnt_words), error);
+    const bool removed = fs::remove(words, error);
+    if (error) {
+        std::fprintf(stderr, "quillomar-vk: %s: cannot be deleted (%s)\n", words.c_str(),
+                     error.message().c_str());
+        return 1;
+    }
+    std::printf(removed ? "quillomar-vk: the learnt words are forgotten (%s deleted)\n"
+                        : "quillomar-vk: no learnt words to forget (%s)\n",
+                words.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -243,7 +260,13 @@ int main(int argc, char** argv) {
     default:
         break;
     }
+    if (options.what == app::options::action::forget_words) return forget_words();
     const app::settings settings = settings_of(options);
+    if (options.what == app::options::action::estimate)
+        return app::estimate_command(
+            options.estimate_text, options.learn_from,
+            options.files.empty() ? std::string() : options.files.front(),
+            {5, settings.access.scan, !settings.access.step_switch.empty()});
     if (!choose_platform()) return 1;
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);

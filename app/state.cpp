@@ -158,7 +158,7 @@ int write_changes(const std::string& path,
     entries now;
     if (changed != 0 || !read_entries(path, now)) return -1;
     for (const auto& [key, value] : changes) {
-        std::erase_if(now, [&key](const entry& e) { return e.first == key; });
+        std::erase_if(now, [&name = key](const entry& e) { return e.first == name; });
         if (value) now.emplace_back(key, *value);
     }
     return rtl::replace_file(path, text_of(now), rtl::O_BINARY | rtl::O_HOST_NAME);

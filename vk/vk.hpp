@@ -197,6 +197,14 @@ struct key_output {
 // Returns the output of typing key `id`, or null when `id` does not type anything.
 const key_output* output_of(std::int16_t id);
 
+// Returns whether the layout shows key `id`: it has a caption and a size.
+bool on_layout(std::int16_t id);
+
+// Returns the keys of this layout that type `c` one after the other (a capital: a Shift, then
+// its key), or none when no key does. With Caps Lock on (`caps`) a capital letter needs no Shift,
+// and a small letter cannot be typed.
+std::vector<std::int16_t> keys_typing(char c, bool caps);
+
 // Returns 1 (the keyboard stays open) after handling command `id` of the keyboard window.
 int key_set_one(std::int16_t id);
 
