@@ -126,6 +126,9 @@ struct state {
         std::array<std::int16_t, table_size> x{}, y{}, w{}, l{};
         std::int16_t editx = 0, edity = 0;
     } read{};
+    // The key map file's text as this keyboard read it: what it holds until another program
+    // saves it.
+    std::string ini_text;
 
     std::string text;                     // the composed text
     std::string ini_file = "DEFAULT.KMF"; // the key map file of this run
@@ -253,6 +256,10 @@ std::string shown_ini_file();
 // Returns 0 after the layout replaced the file `ini_file` whole, or -1 after telling the user it
 // could not be saved (the old file is then left as it was; a missing file is not created).
 int write_data();
+
+// Returns true when `ini_file` holds another text than this keyboard read from it (another
+// program, such as another keyboard, saved it since); false also when it cannot be read.
+bool changed_since_read();
 
 // ---- Keyboard window and edit mode ----------------------------------------------------------
 

@@ -431,6 +431,8 @@ int screen::message_box(HWND owner, std::string_view text, std::string_view capt
     QMessageBox box(QMessageBox::NoIcon, to_qt(caption), to_qt(text), buttons_of(style),
                     parent ? parent->window() : nullptr);
     box.setTextFormat(Qt::PlainText);
+    if (const auto enter = default_button_of(style); enter != QMessageBox::NoButton)
+        box.setDefaultButton(enter);
     show_icon(box, style);
     if (access_) access_->adopt(box);
     open_box_ = &box;

@@ -40,7 +40,9 @@
 //   x11_helper press-keys       for each line of standard input, a keysym's name, presses and
 //                               releases that key through the X Test extension at once, and
 //                               prints "pressed" once the server has it (a key switch pressed
-//                               the moment a highlight shows, without a tool's start-up).
+//                               the moment a highlight shows, without a tool's start-up); a
+//                               name after "+" only presses the key, after "-" only releases it
+//                               (a switch held down).
 // The manager and the recorder print "ready" once they are set up, and run until killed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -514,13 +516,15 @@ int press_keys(Display* display) {
     char line[256];
     while (std::fgets(line, sizeof line, stdin)) {
         line[std::strcspn(line, "\r\n")] = '\0';
-        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(line));
+        const char how = line[0] == '+' || line[0] == '-' ? line[0] : ' ';
+        const char* name = how == ' ' ? line : line + 1;
+        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
         if (code == 0) {
-            std::fprintf(stderr, "x11_helper: no key gives '%s'\n", line);
+            std::fprintf(stderr, "x11_helper: no key gives '%s'\n", name);
             return 1;
         }
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        if (how != '-') XTestFakeKeyEvent(display, code, True, CurrentTime);
+        if (how != '+') XTestFakeKeyEvent(display, code, False, CurrentTime);
         XSync(display, False);
         std::puts("pressed");
         std::fflush(stdout);
