@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/qt/access/controls.hpp"
 #include "platform/qt/accessible.hpp"
 #include "platform/qt/conversions.hpp"
 #include "platform/qt/message_box.hpp"
@@ -118,12 +119,27 @@ void screen::keep_stacked(QWidget* window, const window_record& record) {
 
 QWidget* screen::make_control(const window_record& record, QWidget* parent) {
     const HWND hwnd = record.hwnd;
-    return win::qt::make_control(record, parent, [this, hwnd] {
+    QWidget* made = win::qt::make_control(record, parent, [this, hwnd] {
         // The moment a click is the program's, for what comes of it, such as a key typed.
         trace("input", "click");
         post_click(hwnd);
         input_given();
     });
+    auto* button = qobject_cast<QAbstractButton*>(made);
+    if (button && (record.style & BS_AUTOREPEAT)) {
+        // The desktop's repeat is read once, when the first key that repeats is made.
+        if (repeat_delay_ms_ == 0) {
+            const key_repeat desktop = desktop_key_repeat();
+            repeat_delay_ms_ = desktop.delay_ms;
+            repeat_interval_ms_ = desktop.interval_ms;
+        }
+        button->setAutoRepeat(true);
+        button->setAutoRepeatDelay(repeat_delay_ms_);
+        button->setAutoRepeatInterval(repeat_interval_ms_);
+    }
+    if (button && (record.style & BS_NOREPEAT))
+        button->setProperty(access::no_repeat_property, true);
+    return made;
 }
 
 void screen::created(const window_record& record) {
@@ -137,7 +153,7 @@ void screen::created(const window_record& record) {
     text_changed(record);
     list_changed(record);
     check_changed(record);
-    if (!record.name.empty()) name_changed(record);
+    if (!record.name.empty() || !record.description.empty()) name_changed(record);
     if (access_) access_->fill(made);
     moved(record);
     shown(record);
@@ -347,14 +363,27 @@ void screen::check_changed(const window_record& record) {
         const QSignalBlocker quiet(radio);
         radio->setChecked(record.check == BST_CHECKED);
     } else if (auto* button = qobject_cast<QAbstractButton*>(target)) {
-        // A push button the program holds (a latched key) looks as before: its caption says
-        // so to the eye.
-        set_held(button, record.check == BST_CHECKED);
+        // A push button the program holds (Caps Lock, an armed Shift) looks as before: its
+        // caption says so to the eye. A modifier's latch or lock is drawn on it.
+        const bool latched = record.check == BST_LATCHED, locked = record.check == BST_LOCKED;
+        set_held(button, record.check == BST_CHECKED ? holding::held
+                         : latched                   ? holding::latched
+                         : locked                    ? holding::locked
+                                                     : holding::none);
+        set_modifier_mark(button, latched, locked);
     }
 }
 
 void screen::name_changed(const window_record& record) {
-    if (QWidget* target = widget(record.hwnd)) target->setAccessibleName(to_qt(record.name));
+    QWidget* target = widget(record.hwnd);
+    if (!target) return;
+    target->setAccessibleName(to_qt(record.name));
+    target->setAccessibleDescription(to_qt(record.description));
+}
+
+void screen::enabled_changed(const window_record& record) {
+    if (QWidget* target = widget(record.hwnd))
+        target->setEnabled((record.style & WS_DISABLED) == 0);
 }
 
 void screen::list_changed(const window_record& record) {

@@ -85,6 +85,7 @@ class screen final : public driver {
     void list_changed(const window_record& record) override;
     void mark_changed(const window_record& record) override;
     void name_changed(const window_record& record) override;
+    void enabled_changed(const window_record& record) override;
     void refresh(window_record& record) override;
     void repaint(HWND hwnd) override;
     base_units dialog_base_units(const window_record& dialog) override;
@@ -141,7 +142,9 @@ class screen final : public driver {
     std::function<double()> starting_zoom_;
     double zoom_ = 1;
     std::unique_ptr<stay_on_top> stay_on_top_; // made when no window manager keeps windows on top
-    std::unique_ptr<typist> typist_;           // while typing into programs
+    // The desktop's key repeat, read once a key that repeats is made (0: not yet).
+    int repeat_delay_ms_ = 0, repeat_interval_ms_ = 0;
+    std::unique_ptr<typist> typist_; // while typing into programs
     std::unique_ptr<access::methods> access_;
 };
 

@@ -170,7 +170,9 @@ void dweller::fire() {
     press(pressed, local_);
     // The repeat time runs from the end of the press, which draws the control pressed and can
     // take a while on a busy machine: the next press never comes sooner than it after this one.
-    if (repeat_ms_ > 0 && target_ == pressed && can_press(pressed)) start(repeat_ms_);
+    if (repeat_ms_ > 0 && target_ == pressed && can_press(pressed) &&
+        !pressed.control->property(no_repeat_property).toBool())
+        start(repeat_ms_);
 }
 
 void dweller::fill() {
