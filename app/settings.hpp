@@ -22,7 +22,9 @@ struct settings {
     bool zoom = false;
     bool auto_show = false;
     bool tray = false;
-    std::string dock{}; // "bottom" or "top"; empty: not docked
+    std::string dock{};    // "bottom" or "top"; empty: not docked
+    int predict_words = 0; // suggestions in the row above the layout; 0: no row
+    bool learn_words = true;
     win::qt::access::settings access{};
 };
 
@@ -92,6 +94,7 @@ struct setting {
     std::string_view name;
     std::variant<switch_kind, number_kind, key_kind, word_kind> kind;
     std::string_view help;
+    std::string_view option = {}; // the options' name where it is not the setting's
 };
 
 // Returns every setting, in the order --help lists them.

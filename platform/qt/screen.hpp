@@ -114,6 +114,7 @@ class screen final : public driver {
     void list_changed(const window_record& record) override;
     void mark_changed(const window_record& record) override;
     void name_changed(const window_record& record) override;
+    void enabled_changed(const window_record& record) override;
     void refresh(window_record& record) override;
     void repaint(HWND hwnd) override;
     base_units dialog_base_units(const window_record& dialog) override;
@@ -159,6 +160,8 @@ class screen final : public driver {
     QRect placed_for_desktop(const window_record& record, const QRect& placed, const QSize& layout,
                              const QMargins& margins, double& scale) const;
     void reserve_strip(QWidget* window, bool reserved);
+    // The space a top-level window has above its client area's place (0 for none).
+    static int space_above(HWND top_level);
 
     std::unordered_map<std::uint32_t, QPointer<QWidget>> widgets_;
     std::unordered_map<int, QMargins> known_margins_; // by window flags
@@ -174,7 +177,9 @@ class screen final : public driver {
     std::function<double()> starting_zoom_;
     double zoom_ = 1;
     std::unique_ptr<stay_on_top> stay_on_top_; // made when no window manager keeps windows on top
-    std::unique_ptr<typist> typist_;           // while typing into programs
+    // The desktop's key repeat, read once a key that repeats is made (0: not yet).
+    int repeat_delay_ms_ = 0, repeat_interval_ms_ = 0;
+    std::unique_ptr<typist> typist_; // while typing into programs
     std::unique_ptr<access::methods> access_;
     int hide_template_ = -1; // none
     bool held_hidden_ = false;

@@ -735,22 +735,10 @@ class TypeIntoFocus(KeyboardRun):
                 ("[bckspc]", "BackSpace"), ("[enter]", "Return"), ("[tab]", "Tab"),
                 ("[space]", "space"), ("[copy]", None), ("[x]", "x")]
 
-    def start_holder(self):
-        """Starts the focus holder; returns its window id and a queue of what it prints:
-        ("press" or "release", keysym, key code, time), or ("focus-lost",)."""
-        holder = self.desktop.spawn([HELPER, "hold-focus"], stdout=subprocess.PIPE, text=True)
-        lines = queue.Queue()
-        threading.Thread(target=lambda: [lines.put(tuple(line.split())) for line in holder.stdout],
-                         daemon=True).start()
-        try:
-            return int(lines.get(timeout=30)[0], 16), lines
-        except queue.Empty:
-            raise AssertionError("the focus holder's window was not shown")
-
     def start_typing(self):
         """Starts the focus holder and the keyboard typing into it; returns the keyboard window
         and the holder's queue."""
-        holder, self.lines = self.start_holder()
+        holder, self.lines = self.desktop.hold_focus()
         self.desktop.start_keyboard(args=["--type", "DEFAULT.KMF"])
         window = self.desktop.find_keyboard()
         self.assertEqual(self.focus(), holder, "the focus moved when the keyboard opened")
