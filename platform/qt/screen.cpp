@@ -184,7 +184,13 @@ void screen::moved(const window_record& record) {
     if (auto* window = dynamic_cast<dialog_window*>(moved))
         place_top_level(window, record);
     else if (moved)
-        moved->setGeometry(at_scale(to_qrect(record.rect), scale_of(record.parent)));
+        moved->setGeometry(at_scale(to_qrect(record.rect).translated(0, space_above(record.parent)),
+                                    scale_of(record.parent)));
+}
+
+int screen::space_above(HWND top_level) {
+    const window_record* record = find_record(top_level);
+    return record ? record->space_above : 0;
 }
 
 int screen::band_height(const window_record& record) const {
@@ -206,13 +212,15 @@ double screen::scale_of(HWND top_level) const {
 void screen::place_top_level(dialog_window* window, const window_record& record) {
     const QMargins margins = frame_margins(window);
     const QRect given = to_qrect(record.rect);
-    const QPoint corner = record.rect_is_client
-                              ? given.topLeft() - QPoint(margins.left(), margins.top())
-                              : given.topLeft();
-    // The access band lies below the client area the record holds.
+    // Space asked for above the client area the record holds lies outside it, and so does the
+    // access band below.
+    const QPoint corner =
+        (record.rect_is_client ? given.topLeft() - QPoint(margins.left(), margins.top())
+                               : given.topLeft()) -
+        QPoint(0, record.space_above);
     const QSize client =
         (record.rect_is_client ? given.size() : given.size().shrunkBy(margins)).expandedTo({1, 1}) +
-        QSize(0, band_height(record));
+        QSize(0, band_height(record) + record.space_above);
     const QRect area = screen_of(QRect(corner, client.grownBy(margins)))->availableGeometry();
     const double zoom = zooms(record) ? zoom_ : 1.0;
     const auto [placed, scale] = fit(corner, client, margins, area, zoom);
@@ -400,10 +408,10 @@ void screen::refresh(window_record& record) {
             return;
         const QMargins margins = frame_margins(window);
         const QSize client = (QSizeF(window->size()) / placed->second.drawn).toSize() -
-                             QSize(0, band_height(record));
-        record.rect =
-            to_rect(QRect(window->geometry().topLeft() - QPoint(margins.left(), margins.top()),
-                          client.grownBy(margins)));
+                             QSize(0, band_height(record) + record.space_above);
+        record.rect = to_rect(QRect(window->geometry().topLeft() -
+                                        QPoint(margins.left(), margins.top() - record.space_above),
+                                    client.grownBy(margins)));
         record.rect_is_client = false;
     } else if (auto* edit = qobject_cast<QLineEdit*>(target)) {
         // What the user typed is taken as given or refused, never silently changed.

@@ -125,6 +125,8 @@ class screen final : public driver {
     void stack_as_wished(QWidget* window, const window_record& record);
     void keep_stacked(QWidget* window, const window_record& record);
     int band_height(const window_record& record) const;
+    // The space a top-level window has above its client area's place (0 for none).
+    static int space_above(HWND top_level);
 
     std::unordered_map<std::uint32_t, QPointer<QWidget>> widgets_;
     std::unordered_map<int, QMargins> known_margins_; // by window flags
