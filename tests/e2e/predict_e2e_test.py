@@ -3,7 +3,7 @@
 server: what the row offers as a screen reader finds it, what choosing a word types, the words
 it learns and forgets, and a damaged file of learnt words.
 
-    predict_e2e_test.py PROGRAM HELPER RESOURCES (suggestions | suggestions-window-manager | scanning)
+    predict_e2e_test.py PROGRAM HELPER RESOURCES (suggestions | suggestions-window-manager | scanning | typing)
 """
 
 import os
@@ -150,6 +150,25 @@ class SuggestionsUnderAWindowManager(Suggestions):
                 self.original, int(main["x"]) + 120, int(main["y"]) + 60))
 
 
+class TypingSuggestions(SuggestionRun):
+    """--type: a chosen word's rest reaches the focused program as its keys."""
+
+    def test_choosing_a_word_types_its_rest_and_a_space_at_the_focused_program(self):
+        d = self.desktop
+        holder, lines = d.hold_focus()
+        self.start("--type")
+        self.type_keys("[t]", "[h]")
+        row = self.row("the row to offer 'the'", lambda names, tree: "the" in names)
+        self.choose(row["the"])
+        received = []
+        while len(received) < 8:
+            received.append(lines.get(timeout=10)[:2])
+        self.assertEqual([keysym for kind, keysym in received if kind == "press"],
+                         ["t", "h", "e", "space"], received)
+        self.assertEqual(int(d.run(["xdotool", "getwindowfocus"]).stdout.strip()), holder)
+        self.close()
+
+
 # The captions of the keys a sentence below needs, by the characters they type.
 CAPTIONS = dict({c: c.upper() for c in "abcdefghijklmnopqrstuvwxyz"},
                 **{" ": "Space Bar", ".": ".  >", "\b": "Back Space", "shift": "Shift"})
@@ -230,7 +249,8 @@ class ScanningSuggestions(SuggestionRun):
 if __name__ == "__main__":
     cases = {"suggestions": (Suggestions,),
              "suggestions-window-manager": (SuggestionsUnderAWindowManager,),
-             "scanning": (ScanningSuggestions,)}[sys.argv[4]]
+             "scanning": (ScanningSuggestions,),
+             "typing": (TypingSuggestions,)}[sys.argv[4]]
     result = unittest.TextTestRunner(verbosity=2).run(unittest.TestSuite(
         unittest.defaultTestLoader.loadTestsFromTestCase(case) for case in cases))
     sys.exit(0 if result.wasSuccessful() else 1)
