@@ -39,7 +39,16 @@ class SuggestionRun(unittest.TestCase):
     def start(self, *args):
         d = self.desktop
         d.start_keyboard(args=["--predict", *args, "DEFAULT.KMF"])
-        self.window = d.find_window("Quillomar Virtual Keyboard", prefix=True)
+        self.window = self.find_keyboard()
+
+    def find_keyboard(self):
+        """Returns the keyboard window once its frame stands where the layout places it, less
+        the row above."""
+        def place():
+            with open(self.desktop.layout_path(), "rb") as f:
+                main = parse_kmf(f.read())["[main]"]
+            return int(main["x"]), int(main["y"]) - ROW
+        return self.desktop.find_window("Quillomar Virtual Keyboard", prefix=True, place=place)
 
     def type_keys(self, *sections):
         """Clicks the keys, which lie a row lower in the window than the layout places them."""
@@ -218,7 +227,7 @@ class ScanningSuggestions(SuggestionRun):
         d = self.desktop
         d.start_keyboard(env=access.TRACE,
                          args=["--predict", "--scan=300", "--no-learn-words", "DEFAULT.KMF"])
-        self.window = d.find_window("Quillomar Virtual Keyboard", prefix=True)
+        self.window = self.find_keyboard()
         self.trace = access.Trace(d)
         self.switch = access.Switch(d)
         text, presses, i = self.sentence, 0, 0
