@@ -183,7 +183,8 @@ void use_access(win::qt::screen& screen, const app::settings& settings) {
                                 vk::id_position, vk::id_size},
                                vk::dialog_new_file,
                                vk::id_new_name,
-                               free_layout_name});
+                               free_layout_name,
+                               std::string(vk::save_question)});
 }
 
 // Returns the settings of the file and the command line; each line of the file that cannot be

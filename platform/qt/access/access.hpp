@@ -29,6 +29,9 @@ struct program_shape {
     int name_template = -1;
     int name_field = -1;
     std::function<std::string()> free_name{};
+    // The question the keyboard window asks as it closes: its band offers a way back to the
+    // keyboard.
+    std::string closing_question{};
 };
 
 // Returns how many screen pixels one of a window's own pixels takes where it is drawn.
@@ -53,12 +56,13 @@ class methods final {
     int band_height(bool has_close_box) const;
 
     // Adds the band to a new top-level window made from `template_id`; `close` does what its
-    // close box does.
+    // close box does. In the keyboard window a dwell or switch press on the band's "Close" only
+    // arms it: a second one soon after closes.
     void adopt(QWidget* window, int template_id, bool has_close_box, std::function<void()> close);
 
     // Adds the band to a message box about to be shown; its "Close" does what the box's close
-    // box does.
-    void adopt(QMessageBox& box);
+    // box does. The closing question's band also has "Back", which calls `back`.
+    void adopt(QMessageBox& box, std::function<void()> back);
 
     // Fills a new control with what it should hold for a dwell or switch user: the name field
     // with a free name.
