@@ -267,7 +267,8 @@ int main(int argc, char** argv) {
         return app::estimate_command(
             options.estimate_text, options.learn_from,
             options.files.empty() ? std::string() : options.files.front(),
-            {5, settings.access.scan, !settings.access.step_switch.empty()});
+            {static_cast<std::size_t>(settings.predict_words > 0 ? settings.predict_words : 5),
+             settings.access.scan, !settings.access.step_switch.empty()});
     if (!choose_platform()) return 1;
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
@@ -306,6 +307,8 @@ int main(int argc, char** argv) {
     }
     if (settings.on_top) screen.keep_on_top(vk::dialog_keyboard);
     vk::app().type_into_focus = settings.type;
+    vk::app().row.words = static_cast<std::int16_t>(settings.predict_words);
+    vk::app().row.learn = settings.learn_words;
     vk::app().keysym_named = app::keysym_named;
     use_access(screen, settings);
     // The keyboard window is made once its layout is chosen, which names its factor.

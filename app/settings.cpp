@@ -32,6 +32,14 @@ constexpr setting table[] = {
     {"window", "zoom", switch_kind{&settings::zoom},
      "draw the keys larger or smaller as the window is resized, and open each layout at the "
      "size it was given last"},
+    {"predict", "words", number_kind{&settings::predict_words, 1, 8, "N", true, "5"},
+     "show a row of N word suggestions above the layout (5 when not given): while a word is "
+     "typed the likeliest words that begin with its letters, after a space the likeliest next "
+     "words; choosing one types the rest of it and a space",
+     "predict"},
+    {"predict", "learn", switch_kind{&settings::learn_words},
+     "learn the words typed, with the word before each, so that they are suggested too",
+     "learn-words"},
     {"access", "dwell", number_kind{&access_settings::dwell, 200, 5000, "MS", true, "1000"},
      "press a key, button, radio button or list entry of any window by resting the pointer on "
      "it for MS milliseconds (1000 when not given); a bar fills on it meanwhile. Each window "
@@ -270,7 +278,7 @@ std::string default_text(const setting& row) {
 }
 
 std::string option_name(const setting& row) {
-    std::string name(row.name);
+    std::string name(row.option.empty() ? row.name : row.option);
     std::replace(name.begin(), name.end(), '_', '-');
     return name;
 }

@@ -20,6 +20,8 @@ struct settings {
     bool type = false;
     bool on_top = false;
     bool zoom = false;
+    int predict_words = 0; // suggestions in the row above the layout; 0: no row
+    bool learn_words = true;
     win::qt::access::settings access{};
 };
 
@@ -82,6 +84,7 @@ struct setting {
     std::string_view name;
     std::variant<switch_kind, number_kind, key_kind> kind;
     std::string_view help;
+    std::string_view option = {}; // the options' name where it is not the setting's
 };
 
 // Returns every setting, in the order --help lists them.

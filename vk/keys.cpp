@@ -172,7 +172,7 @@ constexpr int text_area_capacity = 500;
 } // namespace
 
 void click() {
-    sndPlaySound(click_sound, SND_ASYNC);
+    if (!app().row.quiet) sndPlaySound(click_sound, SND_ASYNC);
 }
 
 namespace {

@@ -85,6 +85,7 @@ class screen final : public driver {
     void list_changed(const window_record& record) override;
     void mark_changed(const window_record& record) override;
     void name_changed(const window_record& record) override;
+    void enabled_changed(const window_record& record) override;
     void refresh(window_record& record) override;
     void repaint(HWND hwnd) override;
     base_units dialog_base_units(const window_record& dialog) override;
@@ -124,6 +125,8 @@ class screen final : public driver {
     void stack_as_wished(QWidget* window, const window_record& record);
     void keep_stacked(QWidget* window, const window_record& record);
     int band_height(const window_record& record) const;
+    // The space a top-level window has above its client area's place (0 for none).
+    static int space_above(HWND top_level);
 
     std::unordered_map<std::uint32_t, QPointer<QWidget>> widgets_;
     std::unordered_map<int, QMargins> known_margins_; // by window flags
@@ -139,7 +142,9 @@ class screen final : public driver {
     std::function<double()> starting_zoom_;
     double zoom_ = 1;
     std::unique_ptr<stay_on_top> stay_on_top_; // made when no window manager keeps windows on top
-    std::unique_ptr<typist> typist_;           // while typing into programs
+    // The desktop's key repeat, read once a key that repeats is made (0: not yet).
+    int repeat_delay_ms_ = 0, repeat_interval_ms_ = 0;
+    std::unique_ptr<typist> typist_; // while typing into programs
     std::unique_ptr<access::methods> access_;
 };
 

@@ -24,6 +24,9 @@ QPushButton* band_button(QWidget* band, const char* text) {
     // controls only.
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoDefault(false);
+    // A repeated "Pause" would resume, and a repeated "Close" would close what one press only
+    // arms.
+    button->setProperty(no_repeat_property, true);
     return button;
 }
 

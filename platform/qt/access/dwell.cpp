@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/qt/access/band.hpp"
 #include "platform/qt/access/marks.hpp"
 
 namespace win::qt::access {
@@ -101,10 +100,8 @@ void dweller::crossed(QWidget* window, QEvent* event) {
         pointer_at(under, under->mapFrom(window, local), global);
 }
 
-// The band's buttons are pressed once a rest: a repeated "Pause" would resume, and a repeated
-// "Close" would close what one press only arms.
 bool dweller::repeats(const item& it) const {
-    return repeat_ms_ > 0 && !in_band(it.control);
+    return repeat_ms_ > 0 && !it.control->property(no_repeat_property).toBool();
 }
 
 bool dweller::allowed(const item& it) const {
