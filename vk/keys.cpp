@@ -139,6 +139,26 @@ const key_output* output_of(std::int16_t id) {
     return row == std::end(output_rows) ? nullptr : &row->out;
 }
 
+bool on_layout(std::int16_t id) {
+    const state& s = app();
+    return id >= 10 && id < table_size && !s.button_meaning[id].empty() && s.w[id] > 0 &&
+           s.l[id] > 0;
+}
+
+std::vector<std::int16_t> keys_typing(char c, bool caps) {
+    const std::int16_t shift = on_layout(id_lshift) ? id_lshift : id_rshift;
+    for (const output_row& row : output_rows) {
+        if (!on_layout(row.id) || row.out.plain.size() != 1) continue;
+        const bool shifted_by_caps = caps && row.out.caps;
+        if (row.out.plain[0] == c && !shifted_by_caps) return {row.id};
+        if (row.out.shifted[0] == c) {
+            if (shifted_by_caps) return {row.id};
+            if (on_layout(shift)) return {shift, row.id};
+        }
+    }
+    return {};
+}
+
 namespace {
 
 constexpr std::string_view click_sound = "KEYHIT.WAV";
@@ -152,7 +172,7 @@ constexpr int text_area_capacity = 500;
 } // namespace
 
 void click() {
-    sndPlaySound(click_sound, SND_ASYNC);
+    if (!app().row.quiet) sndPlaySound(click_sound, SND_ASYNC);
 }
 
 namespace {
@@ -244,12 +264,12 @@ void about_command() {
     MessageBox(keyboard(), "     Quillomar Virtual Keyboard V1.3.\n\n", "About...", MB_OK);
 }
 
+} // namespace
+
 void clear_command() {
     app().text.clear();
     SetDlgItemText(keyboard(), id_textarea, "");
 }
-
-} // namespace
 
 int print_char(std::string_view key_cap, std::string_view key, std::int16_t capint) {
     state& s = app();

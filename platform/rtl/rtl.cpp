@@ -543,12 +543,14 @@ int replace_file(std::string_view name, std::string_view data, int mode) {
 }
 
 int create_file(std::string_view name, std::string_view data, int mode) {
+    const mode_t permissions = (mode & O_PRIVATE) ? 0600 : 0666;
+    mode &= ~O_PRIVATE;
     if (mode != O_TEXT && mode != O_BINARY) {
         errno = EINVAL;
         return -1;
     }
     const std::string path = host_path(name);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
     if (fd < 0) return -1;
     const std::string stored = mode == O_TEXT ? stored_text(data) : std::string(data);
     const bool whole =

@@ -28,6 +28,10 @@ inline constexpr int O_BINARY = 0x20000000;
 // bytes it holds.
 inline constexpr int O_HOST_NAME = 0x40000000;
 
+// With this flag create_file() makes a file that its owner alone may read and write, whatever
+// the process's file creation mask allows others.
+inline constexpr int O_PRIVATE = 0x08000000;
+
 // File attributes for findfirst(); 0 asks for ordinary files only, the other bits add to them.
 inline constexpr int FA_NORMAL = 0x00;
 inline constexpr int FA_HIDDEN = 0x02;
@@ -115,9 +119,10 @@ int access(std::string_view name, int mode);
 int replace_file(std::string_view name, std::string_view data, int mode);
 
 // Returns 0 after creating the file `name` holding `data` as a handle of `mode` (O_TEXT or
-// O_BINARY) stores it, or -1 with errno set and no file made. The name must be new: an entry of
-// that name, also a link (followed by nothing) or one that differs only in ASCII case, gives
-// EEXIST, however recently it appeared. A file that cannot be written whole is removed again.
+// O_BINARY, with O_PRIVATE for a file of its owner's alone) stores it, or -1 with errno set and
+// no file made. The name must be new: an entry of that name, also a link (followed by nothing)
+// or one that differs only in ASCII case, gives EEXIST, however recently it appeared. A file
+// that cannot be written whole is removed again.
 int create_file(std::string_view name, std::string_view data, int mode);
 
 // A directory search in progress. Only ff_name is meant to be read by callers.

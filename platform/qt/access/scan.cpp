@@ -12,6 +12,7 @@
 
 #include "platform/qt/access/band.hpp"
 #include "platform/qt/access/marks.hpp"
+#include "platform/qt/access/rows.hpp"
 #include "platform/qt/accessible.hpp"
 #include "platform/qt/conversions.hpp"
 #include "platform/qt/widgets.hpp"
@@ -30,30 +31,15 @@ bool in_band(const QWidget* w) {
     return dynamic_cast<const band*>(w->parentWidget()) != nullptr;
 }
 
-int centre_y(const QWidget* w) {
-    return w->y() + w->height() / 2;
-}
-
-// Rows as they stand: by vertical centre, a new row where a control's centre lies more than half
-// the usual control height below the first control of the row; each row left to right.
-std::vector<scan_group> rows_of(std::vector<QWidget*> controls) {
+// Rows as they stand on the screen.
+std::vector<scan_group> rows_of(const std::vector<QWidget*>& controls) {
+    std::vector<place> places;
+    for (const QWidget* w : controls) places.push_back({w->x(), w->y(), w->width(), w->height()});
     std::vector<scan_group> rows;
-    if (controls.empty()) return rows;
-    std::vector<int> heights;
-    for (const QWidget* w : controls) heights.push_back(w->height());
-    std::ranges::nth_element(heights, heights.begin() + std::ssize(heights) / 2);
-    const int half = heights[heights.size() / 2] / 2;
-    std::ranges::stable_sort(controls, {}, centre_y);
-    const QWidget* first = nullptr;
-    for (QWidget* w : controls) {
-        if (!first || centre_y(w) > centre_y(first) + half) {
-            rows.emplace_back();
-            first = w;
-        }
-        rows.back().items.push_back({w});
+    for (const std::vector<std::size_t>& row : rows_by_place(places)) {
+        scan_group& group = rows.emplace_back();
+        for (std::size_t i : row) group.items.push_back({controls[i]});
     }
-    for (scan_group& row : rows)
-        std::ranges::stable_sort(row.items, {}, [](const item& it) { return it.control->x(); });
     return rows;
 }
 
@@ -201,7 +187,8 @@ bool scanner::debounced(std::uint32_t time) {
     return taken;
 }
 
-void scanner::select() {
+void scanner::select(bool until_released) {
+    if (chosen_) return;
     if (stopped_ || count() == 0) {
         restart();
         return;
@@ -214,7 +201,15 @@ void scanner::select() {
             return begin(true);
         }
     }
-    const item pressed = inside_ ? entered_.items[index_] : groups_[index_].items.front();
+    chosen_ = inside_ ? entered_.items[index_] : groups_[index_].items.front();
+    if (!until_released) return release();
+    step_timer_.stop();
+    trace("scan-chosen \"" + name_of(chosen_) + '"');
+}
+
+void scanner::release() {
+    const item pressed = std::exchange(chosen_, {});
+    if (!pressed) return;
     trace("scan-press \"" + name_of(pressed) + '"');
     restart();
     press(pressed);
