@@ -462,4 +462,7 @@ void arrow_command(std::int16_t id);
 // nothing.
 void hide_command();
 
+// Empties the composed text and the text area, as "Clear String" does; returns nothing.
+void clear_command();
+
 } // namespace vk

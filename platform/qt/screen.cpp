@@ -89,6 +89,7 @@ QWidget* screen::make_top_level(const window_record& record) {
         input_given();
     };
     window->on_geometry = [this, hwnd] { settle(hwnd); };
+    if (docks(record)) window->setWindowFlag(Qt::FramelessWindowHint);
     if (zooms(record)) {
         // Maximised, a window that zooms shows its keys as large as the screen allows.
         window->setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -171,11 +172,18 @@ void screen::destroyed(HWND hwnd) {
 void screen::shown(const window_record& record) {
     QWidget* shown = widget(record.hwnd);
     if (!shown) return;
-    shown->setVisible(record.visible);
-    if (record.visible && shown->isWindow()) {
+    const bool visible = on_screen(record);
+    if (docks(record) && !visible) reserve_strip(shown, false);
+    shown->setVisible(visible);
+    if (visible && shown->isWindow()) {
         shown->raise();
         if (!shown->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) shown->activateWindow();
         keep_stacked(shown, record);
+        if (docks(record)) reserve_strip(shown, true);
+    }
+    if (hides(record) && visible != was_on_screen_) {
+        was_on_screen_ = visible;
+        if (visibility_) visibility_(visible);
     }
 }
 
@@ -223,7 +231,8 @@ void screen::place_top_level(dialog_window* window, const window_record& record)
         QSize(0, band_height(record) + record.space_above);
     const QRect area = screen_of(QRect(corner, client.grownBy(margins)))->availableGeometry();
     const double zoom = zooms(record) ? zoom_ : 1.0;
-    const auto [placed, scale] = fit(corner, client, margins, area, zoom);
+    auto [placed, scale] = fit(corner, client, margins, area, zoom);
+    placed = placed_for_desktop(record, placed, client, margins, scale);
 
     const double scale_before = scale_of(record.hwnd);
     placements_[record.hwnd.value] = {placed, margins, scale, client, zoom, scale, false};
@@ -339,7 +348,9 @@ void screen::text_changed(const window_record& record) {
     else if (auto* button = qobject_cast<QAbstractButton*>(target))
         button->setText(text);
     else if (auto* view = dynamic_cast<text_view*>(target))
-        view->set_text(text); // the typed text as it is, "&" included
+        // The typed text as it is, "&" included; one dot for each character of a concealed one.
+        view->set_text(concealed_.contains(record.hwnd.value) ? QString(text.size(), u'\u2022')
+                                                              : text);
     else if (auto* edit = qobject_cast<QLineEdit*>(target)) {
         // The caret starts in front of a given text, so what the user types goes before a
         // given extension.

@@ -37,6 +37,10 @@
 //   x11_helper hold-key KEYSYM  takes the key with a passive grab on the root window, whatever
 //                               the modifiers, prints "ready" and runs until killed (another
 //                               program that holds a switch key);
+//   x11_helper maps             prints "ready", then "map" or "unmap", the window's id and the
+//                               time (as hold-focus gives it) each time a window that lies on
+//                               the root window (a program's, or a window manager's frame round
+//                               one) comes on the screen or leaves it;
 //   x11_helper press-keys       for each line of standard input, a keysym's name, presses and
 //                               releases that key through the X Test extension at once, and
 //                               prints "pressed" once the server has it (a key switch pressed
@@ -305,6 +309,25 @@ int hold_focus(Display* display, bool modifiers) {
     }
 }
 
+int print_maps(Display* display) {
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    std::puts("ready");
+    std::fflush(stdout);
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type != MapNotify && event.type != UnmapNotify) continue;
+        timespec came{};
+        clock_gettime(CLOCK_MONOTONIC, &came);
+        std::printf("%s 0x%lx %lld.%03ld\n", event.type == MapNotify ? "map" : "unmap",
+                    event.type == MapNotify ? event.xmap.window : event.xunmap.window,
+                    static_cast<long long>(came.tv_sec) * 1000 + came.tv_nsec / 1000000,
+                    came.tv_nsec / 1000 % 1000);
+        std::fflush(stdout);
+    }
+}
+
 // `below` is the window to stack it under, or None.
 int show_window(Display* display, char** place, bool bypass, Window below) {
     XSetWindowAttributes attributes{};
@@ -566,11 +589,12 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "stacking") == 0) return print_stacking(display);
     if (argc == 2 && std::strcmp(argv[1], "record") == 0) return record(display);
     if (argc == 2 && std::strcmp(argv[1], "press-keys") == 0) return press_keys(display);
+    if (argc == 2 && std::strcmp(argv[1], "maps") == 0) return print_maps(display);
     if (argc == 3 && std::strcmp(argv[1], "hold-key") == 0) return hold_key(display, argv[2]);
     std::fputs("usage: x11_helper close WINDOW | maximize WINDOW | keep-clipboard | tree WINDOW | "
                "hold-focus [all] | keys-down | "
                "grab-free | framed | wm-done | record | "
-               "window X Y W H [override-redirect | below WINDOW] | stacking | press-keys | "
+               "window X Y W H [override-redirect | below WINDOW] | stacking | maps | press-keys | "
                "hold-key KEYSYM\n",
                stderr);
     return 2;

@@ -22,6 +22,7 @@ methods::methods(settings chosen, program_shape shape, factor_of factor)
     // then, so that it reaches the focused program.
     const auto pressed = [this](int which, std::uint32_t time) {
         if (!scanner_->debounced(time)) return;
+        if (shape_.show_hidden && shape_.show_hidden()) return;
         if (which == 0)
             scanner_->select(true);
         else
