@@ -30,10 +30,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/estimate.hpp"
+#include "app/keysyms.hpp"
+#include "app/layouts.hpp"
 #include "app/options.hpp"
 #include "app/settings.hpp"
 #include "app/state.hpp"
+#include "platform/qt/conversions.hpp"
 #include "platform/qt/screen.hpp"
+#include "platform/rtl/cp1252.hpp"
 #include "platform/rtl/rtl.hpp"
 #include "platform/win/types.hpp"
 #include "platform/win/win.hpp"
@@ -47,10 +52,6 @@ namespace fs = std::filesystem;
 
 // The state file's key for the desktop's consent to typing into programs, kept by the portal.
 constexpr char consent_key[] = "typing.portal-restore-token";
-
-// The zoom factor the user gave a layout is kept under this and the layout file's absolute path,
-// so a layout renamed, moved or new starts at 1.
-constexpr std::string_view zoom_key_start = "zoom.";
 
 // The program's icon at the sizes a window manager or a task bar picks from, so that it is
 // drawn sharp at any scale.
@@ -109,29 +110,22 @@ bool choose_platform() {
     return false;
 }
 
+// Says `line` on standard error as the program's own. It may echo what a file, the command line
+// or the environment held: their control bytes are shown escaped, and cannot act on a terminal.
+void say(const std::string& line) {
+    std::fprintf(stderr, "quillomar-vk: %s\n", rtl::printable(line).c_str());
+}
+
 // Qt's own words when it cannot reach the display are a page of misleading advice and an abort;
 // one line and a failing exit say what went wrong. Its warnings on the way there say the same.
 void quiet_start_up(QtMsgType type, const QMessageLogContext&, const QString& text) {
     if (type != QtFatalMsg) return;
     if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
-        std::fprintf(stderr, "quillomar-vk: cannot open the display \"%s\"\n",
-                     qgetenv("DISPLAY").constData());
+        say("cannot open the display \"" + qgetenv("DISPLAY").toStdString() + "\"");
     } else {
-        std::fprintf(stderr, "quillomar-vk: cannot show the keyboard: %s\n",
-                     text.section('\n', 0, 0).toLocal8Bit().constData());
+        say("cannot show the keyboard: " + text.section('\n', 0, 0).toStdString());
     }
     std::_Exit(1);
-}
-
-// The layouts folder is where the keyboard is started; the default layout and the click sound
-// it needs there are copied from the program's own files the first time.
-void seed_current_folder() {
-    std::error_code error;
-    for (const std::string name : {"DEFAULT.KMF", "KEYHIT.WAV"}) {
-        if (fs::exists(rtl::host_path(name), error)) continue;
-        const std::string source = win::program_file(name);
-        if (!source.empty()) fs::copy_file(source, name, error);
-    }
 }
 
 // A terminated keyboard still ends its run properly, so the clipboard manager gets the text.
@@ -162,7 +156,7 @@ int check_layouts(const std::vector<std::string>& files) {
     int status = vk::check_clean;
     for (const std::string& file : files) {
         std::string report;
-        const int outcome = vk::check_file(file, file, report);
+        const int outcome = vk::check_file(file, file, report, app::keysym_named);
         std::fputs(report.c_str(), outcome == vk::check_unreadable ? stderr : stdout);
         status = std::max(status, outcome);
     }
@@ -182,9 +176,7 @@ std::string free_layout_name() {
 // Dwell and scanning, when chosen, on every window. The keyboard's edit controls are scanned as
 // a row of their own.
 void use_access(win::qt::screen& screen, const app::settings& settings) {
-    const win::qt::access::settings chosen{
-        settings.dwell,      settings.dwell_tolerance, settings.dwell_repeat,   settings.scan,
-        settings.switch_key, settings.step_switch,     settings.switch_debounce};
+    const win::qt::access::settings& chosen = settings.access;
     if (!chosen.dwelling() && !chosen.scanning()) return;
     screen.use_access(chosen, {vk::dialog_keyboard,
                                {vk::id_down, vk::id_up, vk::id_left, vk::id_right, vk::id_edit,
@@ -201,8 +193,7 @@ app::settings settings_of(const app::options& options) {
     std::vector<std::string> problems;
     app::settings settings = app::load_settings(
         named ? options.settings_file : app::settings_path(), named, options.settings, problems);
-    for (const std::string& problem : problems)
-        std::fprintf(stderr, "quillomar-vk: %s\n", problem.c_str());
+    for (const std::string& problem : problems) say(problem);
     return settings;
 }
 
@@ -212,7 +203,8 @@ std::string zoom_key(const std::string& name) {
     std::error_code error;
     const fs::path path =
         fs::absolute(rtl::host_path(name, vk::ini_file_naming()), error).lexically_normal();
-    return std::string(zoom_key_start) + path.string();
+    // Under the absolute path, so that a layout renamed, moved or new starts at 1.
+    return std::string(app::zoom_key_start) + path.string();
 }
 
 // Returns the factor kept under `key`, 1 when there is none or it is no number.
@@ -232,6 +224,22 @@ std::string zoom_text(double factor) {
     return failure == std::errc() ? std::string(text, end) : "1";
 }
 
+// --forget-words: the learnt words lie in the layouts folder, where the program runs.
+int forget_words() {
+    std::error_code error;
+    const fs::path words = fs::absolute(rtl::host_path(app::learnt_words), error);
+    const bool removed = fs::remove(words, error);
+    if (error) {
+        std::fprintf(stderr, "quillomar-vk: %s: cannot be deleted (%s)\n", words.c_str(),
+                     error.message().c_str());
+        return 1;
+    }
+    std::printf(removed ? "quillomar-vk: the learnt words are forgotten (%s deleted)\n"
+                        : "quillomar-vk: no learnt words to forget (%s)\n",
+                words.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -244,15 +252,21 @@ int main(int argc, char** argv) {
         std::fputs(app::version_text().c_str(), stdout);
         return 0;
     case app::options::action::error:
-        std::fprintf(stderr, "quillomar-vk: %s\nTry 'quillomar-vk --help' for more information.\n",
-                     options.error.c_str());
+        say(options.error);
+        std::fputs("Try 'quillomar-vk --help' for more information.\n", stderr);
         return 2;
     case app::options::action::check:
         return check_layouts(options.files);
     default:
         break;
     }
+    if (options.what == app::options::action::forget_words) return forget_words();
     const app::settings settings = settings_of(options);
+    if (options.what == app::options::action::estimate)
+        return app::estimate_command(
+            options.estimate_text, options.learn_from,
+            options.files.empty() ? std::string() : options.files.front(),
+            {5, settings.access.scan, !settings.access.step_switch.empty()});
     if (!choose_platform()) return 1;
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
@@ -270,7 +284,10 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName("quillomar-vk");
     QApplication::setWindowIcon(program_icon());
 
-    seed_current_folder();
+    std::vector<std::string> state_problems;
+    app::state_file state(app::state_path(), state_problems);
+    for (const std::string& problem : state_problems) say(problem);
+    app::seed_layouts_folder(state, win::program_file);
     win::qt::screen screen;
     // The bridge is made when first asked for, and waits for the bus to answer.
     QAccessible::isActive();
@@ -279,7 +296,6 @@ int main(int argc, char** argv) {
     screen.sound().preload(fs::absolute(rtl::host_path("KEYHIT.WAV")).string());
     const std::unique_ptr<QSocketNotifier> quitter = quit_on_signals(screen);
     const win::HINSTANCE instance = win::RegisterModule(resources::program_resources());
-    app::state_file state(app::state_path());
     // Typing into another program needs that program to keep the focus.
     if (settings.type) {
         screen.never_focus(vk::dialog_keyboard);
@@ -289,6 +305,7 @@ int main(int argc, char** argv) {
     }
     if (settings.on_top) screen.keep_on_top(vk::dialog_keyboard);
     vk::app().type_into_focus = settings.type;
+    vk::app().keysym_named = app::keysym_named;
     use_access(screen, settings);
     // The keyboard window is made once its layout is chosen, which names its factor.
     std::string layout_zoom_key;
@@ -299,9 +316,9 @@ int main(int argc, char** argv) {
         });
     const std::string layout = options.files.empty() ? std::string() : options.files.front();
     const int status = vk::WinMain(instance, win::HINSTANCE{}, layout.c_str(), win::SW_SHOWNORMAL);
+    if (!vk::app().not_opened.empty()) say(layout + ": " + vk::app().not_opened);
     if (!layout_zoom_key.empty()) state.set(layout_zoom_key, zoom_text(screen.zoom_factor()));
     if (state.save() != 0)
-        std::fprintf(stderr, "quillomar-vk: %s: cannot be written (%s)\n", state.path().c_str(),
-                     std::strerror(errno));
+        say(state.path() + ": cannot be written (" + rtl::error_text(errno) + ")");
     return status;
 }

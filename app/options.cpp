@@ -75,8 +75,8 @@ std::string option_forms(const setting& row) {
 // Returns `row`'s help as --help shows it: with its default where that is not simply off.
 std::string help_of(const setting& row) {
     std::string help(row.help);
-    if (row.by_default != "off" && row.by_default != "false")
-        help += " (" + std::string(row.by_default) + " by default)";
+    const std::string by_default = default_text(row);
+    if (by_default != "off" && by_default != "false") help += " (" + by_default + " by default)";
     return help;
 }
 
@@ -131,6 +131,15 @@ options parse_options(const std::vector<std::string>& words) {
             return options{options::action::version};
         } else if (word == "--check") {
             result.what = options::action::check;
+        } else if (word.starts_with("--estimate=")) {
+            result.what = options::action::estimate;
+            result.estimate_text = word.substr(11);
+            if (result.estimate_text.empty()) return fail("--estimate= needs a file name");
+        } else if (word.starts_with("--learn-from=")) {
+            result.learn_from = word.substr(13);
+            if (result.learn_from.empty()) return fail("--learn-from= needs a file name");
+        } else if (word == "--forget-words") {
+            result.what = options::action::forget_words;
         } else if (word.starts_with("--settings=")) {
             result.settings_file = word.substr(11);
             if (result.settings_file.empty()) return fail("--settings= needs a file name");
@@ -147,6 +156,10 @@ options parse_options(const std::vector<std::string>& words) {
     } else if (result.files.size() > 1) {
         return fail("only one layout can be opened at a time");
     }
+    if (!result.learn_from.empty() && result.what != options::action::estimate)
+        return fail("--learn-from goes only with --estimate");
+    if (result.what == options::action::forget_words && !result.files.empty())
+        return fail("--forget-words takes no layout");
     return result;
 }
 
@@ -154,6 +167,7 @@ std::string usage_text() {
     std::string text =
         "Usage: quillomar-vk [OPTION]... [LAYOUT.KMF]\n"
         "       quillomar-vk --check FILE...\n"
+        "       quillomar-vk --estimate=TEXT [--learn-from=FILE] [OPTION]... [LAYOUT.KMF]\n"
         "\n"
         "An on-screen keyboard: click keys to compose text, then \"Copy Text\" to put it on\n"
         "the clipboard. It starts in the layouts folder with a choice of its .KMF layouts.\n"
@@ -170,6 +184,14 @@ std::string usage_text() {
                       "read each file as the keyboard does and report every problem as "
                       "FILE:LINE: message, without a display (exit 0 when all are clean, 1 with "
                       "problems, 2 when a file cannot be read)") +
+           help_entry("--estimate=TEXT",
+                      "print what typing the text in the file TEXT on the layout takes, with and "
+                      "without suggestions, in key presses and, with --scan, in switch presses "
+                      "and words per minute, without a display") +
+           help_entry("--learn-from=FILE",
+                      "for --estimate: learn the words of FILE first, as if the user had typed "
+                      "them") +
+           help_entry("--forget-words", "delete the words the keyboard learnt, and exit") +
            help_entry("-h, --help", "show this text and exit") +
            help_entry("--version", "show the version and exit") +
            "\n"

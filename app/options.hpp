@@ -10,12 +10,14 @@
 namespace app {
 
 struct options {
-    enum class action { run, help, version, check, error };
+    enum class action { run, help, version, check, estimate, forget_words, error };
     action what = action::run;
     std::vector<std::string> files{};   // the layout to open, or the files to --check
     std::string settings_file{};        // --settings=FILE; empty: the usual one
     std::vector<assignment> settings{}; // --NAME[=VALUE], --no-NAME: over the file's
     std::string error{};                // for action::error: one line saying what is wrong
+    std::string estimate_text{};        // --estimate=FILE: the text to estimate
+    std::string learn_from{};           // --learn-from=FILE: text learnt before the estimate
 };
 
 // Returns what the words after the program's name ask for; never fails (a wrong word gives

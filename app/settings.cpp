@@ -1,62 +1,66 @@
 #include "app/settings.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <system_error>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include "platform/rtl/rtl.hpp"
+
 namespace app {
 namespace {
 
-// Adding a setting is one member of `settings` and one row here; README and the manual page
-// hold the same table for the user.
+using access_settings = win::qt::access::settings;
+
+// Adding a setting is one member with its default (of `settings`, or of the access methods'
+// settings for one of theirs) and one row here; README and the manual page hold the same table
+// for the user.
 constexpr setting table[] = {
-    {"typing", "type", switch_kind{&settings::type}, "false",
+    {"typing", "type", switch_kind{&settings::type},
      "also type each key into the program that has the input focus: on X11 through the X Test "
      "extension; on Wayland through the compositor's virtual keyboard (sway, labwc, Wayfire, "
      "Hyprland, river), else through the desktop portal (GNOME, KDE Plasma), whose desktop may "
      "first ask to allow remote interaction. The keyboard then stays on top and never takes the "
      "focus; Enter, Tab and Back Space type those keys"},
-    {"window", "on_top", switch_kind{&settings::on_top, &settings::type}, "false",
+    {"window", "on_top", switch_kind{&settings::on_top, &settings::type},
      "keep the keyboard window above other windows (on by default with --type)"},
-    {"window", "zoom", switch_kind{&settings::zoom}, "false",
+    {"window", "zoom", switch_kind{&settings::zoom},
      "draw the keys larger or smaller as the window is resized, and open each layout at the "
      "size it was given last"},
-    {"access", "dwell", number_kind{&settings::dwell, 200, 5000, "MS", true, "1000"}, "off",
+    {"access", "dwell", number_kind{&access_settings::dwell, 200, 5000, "MS", true, "1000"},
      "press a key, button, radio button or list entry of any window by resting the pointer on "
      "it for MS milliseconds (1000 when not given); a bar fills on it meanwhile. Each window "
      "then has a band with \"Close\", the keyboard's also \"Pause\""},
-    {"access", "dwell_tolerance", number_kind{&settings::dwell_tolerance, 1, 100, "PIXELS"}, "8",
+    {"access", "dwell_tolerance", number_kind{&access_settings::dwell_tolerance, 1, 100, "PIXELS"},
      "how far the resting pointer may stray before the dwell starts over"},
-    {"access", "dwell_repeat", number_kind{&settings::dwell_repeat, 200, 5000, "MS", true}, "off",
+    {"access", "dwell_repeat", number_kind{&access_settings::dwell_repeat, 200, 5000, "MS", true},
      "press again every MS milliseconds while the pointer stays on a control (off: only once it "
      "has left and come back)"},
-    {"access", "scan", number_kind{&settings::scan, 300, 5000, "MS", true, "1000"}, "off",
+    {"access", "scan", number_kind{&access_settings::scan, 300, 5000, "MS", true, "1000"},
      "switch scanning: highlight the keyboard's rows, then the keys of the chosen row, or a "
      "dialog's controls, one every MS milliseconds (1000 when not given); the switch key or any "
      "mouse button on a window of the keyboard chooses. Three rounds without a press stop it "
      "until the next press. Each window then has a band with \"Close\""},
-    {"access", "switch", key_kind{&settings::switch_key}, "F12",
+    {"access", "switch", key_kind{&access_settings::switch_key},
      "the switch key, named by its X keysym; it is taken from every program while the keyboard "
      "scans"},
-    {"access", "step_switch", key_kind{&settings::step_switch, true}, "off",
+    {"access", "step_switch", key_kind{&access_settings::step_switch, true},
      "a second switch key that moves the highlight on; scanning then waits for it instead of "
      "the time"},
-    {"access", "switch_debounce", number_kind{&settings::switch_debounce, 0, 1000, "MS"}, "150",
+    {"access", "switch_debounce", number_kind{&access_settings::switch_debounce, 0, 1000, "MS"},
      "a switch press this soon after the one before is ignored"},
 };
 
 // More than any settings file holds; a larger one, or one that never ends, is not read on.
 constexpr std::size_t most_read = 64 * 1024;
+
+// The problems of one file said one by one; only their number is told of the rest.
+constexpr std::size_t most_told = 20;
 
 // Overloads for std::visit, one lambda per kind of setting.
 template <class... Ways>
@@ -67,12 +71,7 @@ struct each_kind : Ways... {
 template <class... Ways>
 each_kind(Ways...) -> each_kind<Ways...>;
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
+using rtl::same_ignoring_case;
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
@@ -92,7 +91,7 @@ int switch_word(std::string_view word) {
 std::string assign_switch(const switch_kind& kind, std::string_view value, settings& into) {
     const int on = switch_word(value);
     if (on < 0) return "takes true or false";
-    into.*kind.member = on == 1;
+    kind.member.of(into) = on == 1;
     return {};
 }
 
@@ -101,7 +100,7 @@ std::string assign_number(const number_kind& kind, std::string_view value, setti
     const std::string expected = "takes a whole number from " + range +
                                  (kind.may_be_off ? std::string(", or off") : std::string());
     if (kind.may_be_off && same_ignoring_case(value, "off")) {
-        into.*kind.member = 0;
+        kind.member.of(into) = 0;
         return {};
     }
     int number = 0;
@@ -109,7 +108,7 @@ std::string assign_number(const number_kind& kind, std::string_view value, setti
     if (value.empty() || error != std::errc() || end != value.data() + value.size())
         return expected;
     if (number < kind.low || number > kind.high) return expected;
-    into.*kind.member = number;
+    kind.member.of(into) = number;
     return {};
 }
 
@@ -136,34 +135,31 @@ bool same_key(const std::string& a, const std::string& b) {
 
 std::string assign_key(const key_kind& kind, std::string_view value, settings& into) {
     if (kind.may_be_off && same_ignoring_case(value, "off")) {
-        (into.*kind.member).clear();
+        kind.member.of(into).clear();
         return {};
     }
     if (std::string refusal = switch_refusal(value); !refusal.empty()) return refusal;
-    into.*kind.member = std::string(value);
+    kind.member.of(into) = std::string(value);
     return {};
 }
 
 // Returns `row`'s value in `values`, as the file would write it.
 std::string value_text(const setting& row, const settings& values) {
-    return std::visit(
-        each_kind{
-            [&](const switch_kind& k) { return std::string(values.*k.member ? "true" : "false"); },
-            [&](const number_kind& k) {
-                return k.may_be_off && values.*k.member == 0 ? std::string("off")
-                                                             : std::to_string(values.*k.member);
-            },
-            [&](const key_kind& k) {
-                return (values.*k.member).empty() ? std::string("off") : values.*k.member;
-            },
-        },
-        row.kind);
-}
-
-settings defaults() {
-    settings values;
-    for (const setting& row : table) assign(row, row.by_default, values);
-    return values;
+    return std::visit(each_kind{
+                          [&](const switch_kind& k) {
+                              return std::string(k.member.of(values) ? "true" : "false");
+                          },
+                          [&](const number_kind& k) {
+                              return k.may_be_off && k.member.of(values) == 0
+                                         ? std::string("off")
+                                         : std::to_string(k.member.of(values));
+                          },
+                          [&](const key_kind& k) {
+                              return k.member.of(values).empty() ? std::string("off")
+                                                                 : k.member.of(values);
+                          },
+                      },
+                      row.kind);
 }
 
 const setting* find_setting(std::string_view section, std::string_view name) {
@@ -190,7 +186,7 @@ std::string unknown_setting(std::string_view section, std::string_view name) {
 // another does so only when not given itself), and where: the file's "FILE:LINE" that is being
 // read, empty for the command line.
 struct draft {
-    settings values = defaults();
+    settings values{};
     std::vector<bool> given = std::vector<bool>(std::size(table));
     std::vector<std::string> given_at = std::vector<std::string>(std::size(table));
     std::string place;
@@ -222,14 +218,16 @@ struct draft {
     settings finished(std::vector<std::string>& problems) {
         for (std::size_t i = 0; i < std::size(table); ++i) {
             const auto* kind = std::get_if<switch_kind>(&table[i].kind);
-            if (kind && kind->follows && !given[i]) values.*kind->member = values.*kind->follows;
+            if (kind && kind->follows && !given[i])
+                kind->member.of(values) = kind->follows.of(values);
         }
         const setting* step = find_setting("access", "step_switch");
-        if (!values.step_switch.empty() && same_key(values.step_switch, values.switch_key)) {
+        access_settings& access = values.access;
+        if (!access.step_switch.empty() && same_key(access.step_switch, access.switch_key)) {
             const std::string& at = given_at[static_cast<std::size_t>(step - table)];
-            problems.push_back((at.empty() ? "" : at + ": ") + "step_switch " + values.step_switch +
+            problems.push_back((at.empty() ? "" : at + ": ") + "step_switch " + access.step_switch +
                                " is the switch key as well; it stays off");
-            values.step_switch.clear();
+            access.step_switch.clear();
         }
         return values;
     }
@@ -265,6 +263,10 @@ std::string read_line(std::string_view line, std::string& section, bool& section
 
 std::span<const setting> all_settings() {
     return table;
+}
+
+std::string default_text(const setting& row) {
+    return value_text(row, settings{});
 }
 
 std::string option_name(const setting& row) {
@@ -310,11 +312,12 @@ settings settings_from(std::string_view text, std::string_view file,
 
 settings load_settings(const std::string& path, bool named, std::span<const assignment> overrides,
                        std::vector<std::string>& problems) {
+    const std::size_t before = problems.size();
     std::string text;
     // One byte more than is read tells a file that holds more.
-    if (!read_file_start(path, most_read + 1, text)) {
+    if (rtl::read_start(path, most_read + 1, text, rtl::O_HOST_NAME) != 0) {
         if (errno != ENOENT || named)
-            problems.push_back(path + ": cannot be read (" + std::strerror(errno) +
+            problems.push_back(path + ": cannot be read (" + rtl::error_text(errno) +
                                "); the settings keep their defaults");
         text.clear();
     } else if (text.size() > most_read) {
@@ -322,29 +325,14 @@ settings load_settings(const std::string& path, bool named, std::span<const assi
                            " bytes are read");
         text.resize(most_read);
     }
-    return settings_from(text, path, overrides, problems);
-}
-
-bool read_file_start(const std::string& path, std::size_t most, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    text.assign(most, '\0');
-    std::size_t got = 0;
-    while (got < most) {
-        const ssize_t n = ::read(fd, text.data() + got, most - got);
-        if (n == 0) break;
-        if (n > 0) {
-            got += static_cast<std::size_t>(n);
-        } else if (errno != EINTR) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            return false;
-        }
+    const settings made = settings_from(text, path, overrides, problems);
+    // A file of a thousand wrong lines is not a page of messages for each.
+    if (problems.size() - before > most_told) {
+        const std::size_t rest = problems.size() - before - most_told;
+        problems.resize(before + most_told);
+        problems.push_back(path + ": " + std::to_string(rest) + " more problems are not shown");
     }
-    ::close(fd);
-    text.resize(got);
-    return true;
+    return made;
 }
 
 std::string program_folder(const char* variable, std::string_view in_home) {

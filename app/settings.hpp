@@ -10,34 +10,48 @@
 #include <variant>
 #include <vector>
 
+#include "platform/qt/access/choices.hpp"
+
 namespace app {
 
-// Every setting's value for one run. Made by the routines below, which start from the defaults
-// of the table.
+// Every setting's value for one run, each with its default; the access methods' settings are
+// theirs, with their own defaults. Made by the routines below.
 struct settings {
-    bool type{};
-    bool on_top{};
-    bool zoom{};
-    int dwell{}; // milliseconds; 0: off, as for the other times
-    int dwell_tolerance{};
-    int dwell_repeat{};
-    int scan{};
-    std::string switch_key{};  // an X keysym's name
-    std::string step_switch{}; // empty: none
-    int switch_debounce{};
+    bool type = false;
+    bool on_top = false;
+    bool zoom = false;
+    win::qt::access::settings access{};
 };
 
-// A member of struct settings, as a row of the table names it (declared through this alias,
-// which clang-format 14 and 19 lay out alike).
+// Where a row of the table keeps its value: a member of struct settings, or of the access
+// methods' settings it holds.
+// (The pointers are declared through aliases, which clang-format 14 and 19 lay out alike.)
 template <typename T>
-using settings_member = T settings::*;
+using own_member = T settings::*;
+template <typename T>
+using access_member = T win::qt::access::settings::*;
+
+template <typename T>
+struct settings_member {
+    own_member<T> own = nullptr;
+    access_member<T> access = nullptr;
+
+    constexpr settings_member() = default;
+    constexpr settings_member(own_member<T> member) : own(member) {}
+    constexpr settings_member(access_member<T> member) : access(member) {}
+
+    T& of(settings& values) const { return own ? values.*own : values.access.*access; }
+    const T& of(const settings& values) const { return own ? values.*own : values.access.*access; }
+    explicit operator bool() const { return own || access; }
+    friend bool operator==(const settings_member&, const settings_member&) = default;
+};
 
 // A setting that is on or off: true/false, yes/no, on/off or 1/0 in the file; --NAME turns it
 // on and --no-NAME off. One that follows another takes that one's value unless it is given
 // itself.
 struct switch_kind {
     settings_member<bool> member;
-    settings_member<bool> follows = nullptr;
+    settings_member<bool> follows = {};
 };
 
 // A whole number from `low` to `high`, in `unit` (shown as the option's value, e.g. MS); with
@@ -60,14 +74,13 @@ struct key_kind {
     bool may_be_off = false;
 };
 
-// One row of the table: a setting's place in the file, what it holds, its default as the file
-// would write it, and one line of help. Its options are --NAME=VALUE, and --NAME and --no-NAME
-// where the kind has them, the name written with '-' for '_'.
+// One row of the table: a setting's place in the file, what it holds, and one line of help. Its
+// options are --NAME=VALUE, and --NAME and --no-NAME where the kind has them, the name written
+// with '-' for '_'. Its default is its member's.
 struct setting {
     std::string_view section;
     std::string_view name;
     std::variant<switch_kind, number_kind, key_kind> kind;
-    std::string_view by_default;
     std::string_view help;
 };
 
@@ -76,6 +89,9 @@ std::span<const setting> all_settings();
 
 // Returns the setting whose option is `option` (without its leading "--"), or null.
 const setting* setting_of_option(std::string_view option);
+
+// Returns `row`'s default as the file would write it ("F12", "off", "false").
+std::string default_text(const setting& row);
 
 // Returns the name of `row`'s options, without the leading "--" ("on-top").
 std::string option_name(const setting& row);
@@ -99,13 +115,11 @@ settings settings_from(std::string_view text, std::string_view file,
 
 // Returns the settings of the file at `path`, then of `overrides`, as settings_from() does; a
 // file that is not there gives the defaults, and says so in `problems` only when `named` (the
-// user asked for it by --settings). A file that cannot be read adds one problem.
+// user asked for it by --settings). A file that cannot be read, such as one that is not a regular
+// file, adds one problem and is not waited for. Beyond 20 problems, one more tells how many
+// there are besides.
 settings load_settings(const std::string& path, bool named, std::span<const assignment> overrides,
                        std::vector<std::string>& problems);
-
-// Returns true with the first `most` bytes of the file at `path` in `text` (all of them when it
-// holds fewer), or false with errno set when it cannot be read.
-bool read_file_start(const std::string& path, std::size_t most, std::string& text);
 
 // Returns the program's folder below the base folder that the environment variable `variable`
 // names (XDG_CONFIG_HOME, XDG_STATE_HOME), or below `in_home` in the home folder when that is not

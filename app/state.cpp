@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "app/settings.hpp"
 #include "platform/rtl/rtl.hpp"
@@ -16,10 +19,13 @@
 namespace app {
 namespace {
 
-using values = std::map<std::string, std::string, std::less<>>;
+// A key and its value. The file holds them in the order they were last set, the oldest first.
+using entry = std::pair<std::string, std::string>;
+using entries = std::vector<entry>;
 
-// The program writes every line of it; the limit only keeps a wrong file from stalling a start.
-constexpr std::size_t most_read = 1024 * 1024;
+// The file never grows beyond this, and is read up to it, so that all a run learnt is read back
+// by the next; the limit also keeps a wrong file from stalling a start.
+constexpr std::size_t file_limit = 1024 * 1024;
 
 constexpr std::string_view heading =
     "# What quillomar-vk keeps for you between runs. It rewrites this file when it closes.\n";
@@ -68,9 +74,10 @@ bool unescaped(std::string_view text, std::string& out) {
     return true;
 }
 
-// Lines that are not KEY=VALUE with sound escapes are dropped, and go at the next save.
-values parsed(std::string_view text) {
-    values read;
+// Lines that are not KEY=VALUE with sound escapes are dropped, and go at the next save. A key
+// given twice keeps its last value, at its last place.
+entries parsed(std::string_view text) {
+    entries read;
     while (!text.empty()) {
         const auto end = text.find('\n');
         const std::string_view line = text.substr(0, end);
@@ -80,14 +87,49 @@ values parsed(std::string_view text) {
         if (line.starts_with('#') || equals == std::string_view::npos ||
             !unescaped(line.substr(0, equals), key) || !unescaped(line.substr(equals + 1), value))
             continue;
-        read[std::move(key)] = std::move(value);
+        read.emplace_back(std::move(key), std::move(value));
     }
-    return read;
+    entries kept;
+    std::set<std::string> seen;
+    for (auto last = read.rbegin(); last != read.rend(); ++last)
+        if (seen.insert(last->first).second) kept.push_back(std::move(*last));
+    std::reverse(kept.begin(), kept.end());
+    return kept;
 }
 
-values read_values(const std::string& path) {
+// Returns true with what the file holds in `read` (nothing when it is missing), or false with
+// errno set when it cannot be read. Of a file larger than its limit (not written by this
+// program), the line the limit cuts is not read.
+bool read_entries(const std::string& path, entries& read) {
     std::string text;
-    return read_file_start(path, most_read, text) ? parsed(text) : values();
+    read.clear();
+    if (rtl::read_start(path, file_limit + 1, text, rtl::O_HOST_NAME) != 0) return errno == ENOENT;
+    if (text.size() > file_limit) {
+        const auto last_end = text.rfind('\n', file_limit - 1);
+        text.resize(last_end == std::string::npos ? 0 : last_end + 1);
+    }
+    read = parsed(text);
+    return true;
+}
+
+// Returns the file's text for `now`, without the least recently set zoom factors that would
+// take it beyond its limit: the program learns them again, unlike the rest.
+std::string text_of(const entries& now) {
+    std::vector<std::string> lines;
+    std::size_t size = heading.size();
+    for (const auto& [key, value] : now) {
+        lines.push_back(escaped(key) + "=" + escaped(value) + "\n");
+        size += lines.back().size();
+    }
+    for (std::size_t i = 0; size > file_limit && i < now.size(); ++i) {
+        if (!now[i].first.starts_with(zoom_key_start)) continue;
+        size -= lines[i].size();
+        lines[i].clear();
+    }
+    std::string text(heading);
+    text.reserve(size);
+    for (const std::string& line : lines) text += line;
+    return text;
 }
 
 std::string folder_of(const std::string& path) {
@@ -104,30 +146,34 @@ bool make_folders(const std::string& path) {
     return true;
 }
 
-// Returns 0 after writing `changes` over what the file holds now, or -1 with errno.
+// Returns 0 after writing `changes` over what the file holds now, or -1 with errno; a file that
+// cannot be read is not written over.
 int write_changes(const std::string& path,
                   const std::map<std::string, std::optional<std::string>>& changes) {
     // The run-time replaces files that exist, keeping their permissions.
-    const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int made = rtl::open_regular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, 0600);
     if (made < 0) return -1;
     const int changed = ::fchmod(made, S_IRUSR | S_IWUSR);
     ::close(made);
-    if (changed != 0) return -1;
-    values now = read_values(path);
+    entries now;
+    if (changed != 0 || !read_entries(path, now)) return -1;
     for (const auto& [key, value] : changes) {
-        if (value)
-            now[key] = *value;
-        else
-            now.erase(key);
+        std::erase_if(now, [&name = key](const entry& e) { return e.first == name; });
+        if (value) now.emplace_back(key, *value);
     }
-    std::string text(heading);
-    for (const auto& [key, value] : now) text += escaped(key) + "=" + escaped(value) + "\n";
-    return rtl::replace_file(path, text, rtl::O_BINARY | rtl::O_HOST_NAME);
+    return rtl::replace_file(path, text_of(now), rtl::O_BINARY | rtl::O_HOST_NAME);
 }
 
 } // namespace
 
-state_file::state_file(std::string path) : path_(std::move(path)), values_(read_values(path_)) {}
+state_file::state_file(std::string path, std::vector<std::string>& problems)
+    : path_(std::move(path)) {
+    entries read;
+    if (!read_entries(path_, read))
+        problems.push_back(path_ + ": cannot be read (" + rtl::error_text(errno) +
+                           "); the keyboard starts without what it kept there");
+    for (auto& [key, value] : read) values_[std::move(key)] = std::move(value);
+}
 
 std::optional<std::string> state_file::get(std::string_view key) const {
     const auto found = values_.find(key);

@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,8 +13,8 @@
 #include "mox/moxdialg.hpp"
 #include "platform/memory/memory.hpp"
 #include "platform/rtl/rtl.hpp"
-#include "platform/win/win.hpp"
-#include "resources/resources.hpp"
+#include "tests/support/keyboard_window.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "vk/check.hpp"
 #include "vk/vk.hpp"
 
@@ -27,12 +26,7 @@ fs::path default_layout() {
     return fs::path(VK_RESOURCES) / "DEFAULT.KMF";
 }
 
-// A folder of its own for the run, removed afterwards.
-struct scratch_folder {
-    fs::path path = fs::temp_directory_path() / ("vk_bench_" + std::to_string(::getpid()));
-    scratch_folder() { fs::create_directories(path); }
-    ~scratch_folder() { fs::remove_all(path); }
-};
+using test_support::scratch_folder;
 
 // Reads the open file `handle` from its start, over and over.
 void read_repeatedly(benchmark::State& state, const fs::path& file) {
@@ -66,7 +60,7 @@ void write_random_bytes(const fs::path& file) {
 
 void init_64k_of_random_bytes(benchmark::State& state) {
     scratch_folder folder;
-    const fs::path file = folder.path / "RANDOM.KMF";
+    const fs::path file = folder.path() / "RANDOM.KMF";
     write_random_bytes(file);
     read_repeatedly(state, file);
 }
@@ -76,7 +70,7 @@ BENCHMARK(init_64k_of_random_bytes)->Unit(benchmark::kMillisecond);
 // fill the rest; and random bytes, where every search runs to the end in vain.
 void check_64k_file(benchmark::State& state, bool random) {
     scratch_folder folder;
-    const fs::path file = folder.path / "CHECKED.KMF";
+    const fs::path file = folder.path() / "CHECKED.KMF";
     if (random) {
         write_random_bytes(file);
     } else {
@@ -89,7 +83,7 @@ void check_64k_file(benchmark::State& state, bool random) {
     }
     for (auto _ : state) {
         std::string report;
-        benchmark::DoNotOptimize(vk::check_file(file.string(), "CHECKED.KMF", report));
+        benchmark::DoNotOptimize(vk::check_file(file.string(), "CHECKED.KMF", report, {}));
     }
 }
 BENCHMARK_CAPTURE(check_64k_file, layout, false)->Unit(benchmark::kMillisecond);
@@ -105,19 +99,14 @@ struct open_keyboard {
         vk::app().handle = rtl::open(default_layout().string(), O_RDONLY | rtl::O_TEXT);
         vk::init();
         rtl::close(vk::app().handle);
-        mox::runner_state& r = mox::runner();
-        r.hInst2 = win::RegisterModule(resources::program_resources());
-        r.hWnd_mox_dialog_id[vk::dialog_keyboard] =
-            win::CreateDialog(r.hInst2, vk::dialog_keyboard, win::HWND{}, mox::DLGPROC);
-        r.hWnd_mox_dialog = r.hWnd_mox_dialog_id[vk::dialog_keyboard];
-        vk::constr_keyb1();
+        test_support::make_keyboard_window();
     }
 };
 
 void write_default_layout(benchmark::State& state) {
     scratch_folder folder;
     open_keyboard keyboard;
-    const fs::path file = folder.path / "DEFAULT.KMF";
+    const fs::path file = folder.path() / "DEFAULT.KMF";
     fs::copy_file(default_layout(), file);
     vk::app().ini_file = file.string();
     for (auto _ : state)
@@ -128,10 +117,8 @@ BENCHMARK(write_default_layout)->Unit(benchmark::kMicrosecond);
 // One letter typed into a text already at its longest, the slowest case of a key, in a folder
 // holding the click sound as the program's own folder does.
 void type_one_key(benchmark::State& state) {
-    scratch_folder folder;
-    fs::copy_file(fs::path(VK_RESOURCES) / "KEYHIT.WAV", folder.path / "KEYHIT.WAV");
-    const fs::path home = fs::current_path();
-    fs::current_path(folder.path);
+    const scratch_folder folder(scratch_folder::current::enter);
+    fs::copy_file(fs::path(VK_RESOURCES) / "KEYHIT.WAV", folder.path() / "KEYHIT.WAV");
     open_keyboard keyboard;
     for (int i = 0; i < 510; ++i) vk::key_set_one(38);
     std::size_t n = 0;
@@ -143,7 +130,6 @@ void type_one_key(benchmark::State& state) {
             keyboard.screen.log.clear();
         }
     }
-    fs::current_path(home);
 }
 BENCHMARK(type_one_key);
 

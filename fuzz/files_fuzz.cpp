@@ -16,11 +16,12 @@
 #include "mox/fileropp.hpp"
 #include "mox/mox.hpp"
 #include "platform/rtl/rtl.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace {
 
 // The one file every input is written to, in a folder of the run's own.
-const fuzz::scratch_folder folder;
+const test_support::scratch_folder folder;
 const std::string file = folder / "F.KMF";
 
 void store(const std::string& bytes) {

@@ -12,13 +12,14 @@
 #include "platform/memory/memory.hpp"
 #include "platform/rtl/rtl.hpp"
 #include "platform/win/win.hpp"
-#include "resources/resources.hpp"
+#include "tests/support/keyboard_window.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "vk/vk.hpp"
 
 namespace {
 
 // The one file every input is written to, in a folder of the run's own.
-const fuzz::scratch_folder folder;
+const test_support::scratch_folder folder;
 const std::string file = folder / "F.KMF";
 
 // What a read of the file leaves in the keyboard's state: everything the writer writes back.
@@ -63,12 +64,7 @@ tables read_file() {
 
 // Makes the keyboard window of what was read, as the program does, and saves it.
 void save() {
-    mox::runner_state& r = mox::runner();
-    r.hInst2 = win::RegisterModule(resources::program_resources());
-    r.hWnd_mox_dialog_id[vk::dialog_keyboard] =
-        win::CreateDialog(r.hInst2, vk::dialog_keyboard, win::HWND{}, mox::DLGPROC);
-    r.hWnd_mox_dialog = r.hWnd_mox_dialog_id[vk::dialog_keyboard];
-    vk::constr_keyb1();
+    test_support::make_keyboard_window();
     vk::app().ini_file = file;
     fuzz::check(vk::write_data() == 0, "the layout is saved");
 }

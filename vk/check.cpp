@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <utility>
 
 #include "mox/charropp.hpp"
 #include "mox/mox.hpp"
+#include "platform/rtl/cp1252.hpp"
 #include "platform/rtl/rtl.hpp"
 #include "vk/vk.hpp"
 
@@ -79,6 +79,13 @@ class line_index {
   private:
     std::vector<std::size_t> feeds_;
 };
+
+// No screen is wider or higher than this; a window larger is a wrong value, even if the
+// keyboard copes with it.
+constexpr int largest_window_size = 8192;
+
+// The problems of one file said one by one; only their number is told of the rest.
+constexpr std::size_t most_told = 20;
 
 // A text from the file is shown this long at most, so that one huge line cannot flood the report.
 constexpr std::size_t shown_text_limit = 40;
@@ -163,11 +170,18 @@ class checker {
             if (draws && control.place.shown()) controls.push_back(control);
         }
         check_places(controls, window);
+        controls_ = controls;
+        window_ = window;
         std::stable_sort(
             problems_.begin(), problems_.end(),
             [](const layout_problem& a, const layout_problem& b) { return a.line < b.line; });
         return std::move(problems_);
     }
+
+    // The controls the keyboard draws from the file, and its window, once run.
+    const std::vector<drawn>& controls() const { return controls_; }
+    const rectangle& window() const { return window_; }
+    bool window_seen() const { return window_seen_; }
 
   private:
     void report(int line, std::string message) { problems_.push_back({line, std::move(message)}); }
@@ -390,18 +404,30 @@ class checker {
         return result;
     }
 
-    // Returns the window's place and size, after reporting a size too small to be seen.
+    // Returns the window's place and size, after reporting a size too small to be seen or
+    // larger than any screen, with what the keyboard does instead.
     rectangle check_window() {
         const drawn window = check_section(main_section);
-        const auto too_small = [this](int line, int size, const char* way) {
-            window_seen_ = false;
-            report(line, "the window is " + std::to_string(size) + " pixels " + way +
-                             ": nothing of it can be seen");
+        const struct {
+            int size, line, smallest;
+            const char *way, *too_small, *most;
+        } sizes[] = {
+            {window.place.w, window.lines[2], smallest_window_width, "wide", "too narrow",
+             "no wider"},
+            {window.place.h, window.lines[3], smallest_window_height, "high", "too short",
+             "no higher"},
         };
-        if (window.place.w < smallest_window_width)
-            too_small(window.lines[2], window.place.w, "wide");
-        if (window.place.h < smallest_window_height)
-            too_small(window.lines[3], window.place.h, "high");
+        for (const auto& s : sizes) {
+            const std::string is = "the window is " + std::to_string(s.size) + " pixels " + s.way;
+            if (s.size < s.smallest) {
+                window_seen_ = false;
+                report(s.line, is + ", " + s.too_small + " to be seen: the keyboard opens it " +
+                                   s.way + " enough to hold its controls");
+            } else if (s.size > largest_window_size) {
+                report(s.line, is + ", more than " + std::to_string(largest_window_size) +
+                                   ": the keyboard opens it " + s.most + " than its screen");
+            }
+        }
         return window.place;
     }
 
@@ -436,11 +462,91 @@ class checker {
     std::string_view text_;
     line_index lines_;
     std::vector<layout_problem> problems_;
+    std::vector<drawn> controls_;
+    rectangle window_;
     bool editable_ = false;
     bool window_seen_ = true;
     rectangle edit_group_;
     int edit_line_ = 0;
 };
+
+// Returns the problems of the extra keys `extra` beside the controls the key map file draws
+// (`layout`, named `kmf` where a problem points there): what the reading found, then places and
+// sizes, in the order of their lines.
+std::vector<layout_problem> check_extra_keys(const extra_keys& extra, const checker& layout,
+                                             std::string_view kmf) {
+    std::vector<layout_problem> problems;
+    for (const extra_problem& p : extra.problems) problems.push_back({p.line, p.message});
+    const rectangle& window = layout.window();
+    const std::string size =
+        std::to_string(window.w) + " x " + std::to_string(window.h) + " window";
+    struct placed {
+        const extra_key* key;
+        rectangle place;
+    };
+    std::vector<placed> keys;
+    for (const extra_key& key : extra.keys) {
+        const std::int16_t read[] = {key.read_x, key.read_y, key.read_w, key.read_l};
+        const std::int16_t shown[] = {key.x, key.y, key.w, key.l};
+        for (std::size_t i = 0; i < 4; ++i) {
+            const int line = key.lines[i] ? key.lines[i] : key.line;
+            const std::string label = quoted(std::string(geometry_labels[i].label));
+            if (key.lines[i] == 0)
+                problems.push_back({line, key.section + " has no " + label + ": it reads as 0"});
+            else if (read[i] != shown[i])
+                problems.push_back({line, label + " in " + key.section + " is " +
+                                              std::to_string(read[i]) +
+                                              ", beyond what a screen can show: the keyboard "
+                                              "uses " +
+                                              std::to_string(shown[i])});
+            else if (i >= 2 && read[i] <= 0)
+                problems.push_back({line, label + " in " + key.section + " is " +
+                                              std::to_string(read[i]) + ": the key is not shown"});
+        }
+        const rectangle place{key.x, key.y, key.w, key.l};
+        if (!place.shown()) continue;
+        if (layout.window_seen() && !place.within(window.w, window.h))
+            problems.push_back({key.line, key.section + " lies outside the " + size});
+        for (const drawn& control : layout.controls())
+            if (place.overlaps(control.place))
+                problems.push_back({key.line, key.section + " overlaps " +
+                                                  std::string(control.section) + " (" +
+                                                  std::string(kmf) + " line " +
+                                                  std::to_string(control.line) + ")"});
+        for (const placed& other : keys)
+            if (place.overlaps(other.place))
+                problems.push_back({key.line, key.section + " overlaps " + other.key->section +
+                                                  " (line " + std::to_string(other.key->line) +
+                                                  ")"});
+        keys.push_back({&key, place});
+    }
+    std::stable_sort(
+        problems.begin(), problems.end(),
+        [](const layout_problem& a, const layout_problem& b) { return a.line < b.line; });
+    return problems;
+}
+
+void say(std::string& report, const std::string& line) {
+    report.append(rtl::printable(line)).append("\n");
+}
+
+// Appends the first problems to the report as "SHOWN:LINE: message", and how many more there
+// are; returns whether any is more than a note.
+bool append_problems(std::string& report, std::string_view shown,
+                     const std::vector<layout_problem>& problems) {
+    for (std::size_t i = 0; i < std::min(problems.size(), most_told); ++i)
+        say(report, std::string(shown) + ":" + std::to_string(problems[i].line) +
+                        (problems[i].note ? ": note: " : ": ") + problems[i].message);
+    if (problems.size() > most_told)
+        say(report, std::string(shown) + ": " + std::to_string(problems.size() - most_told) +
+                        " more problems are not shown");
+    return !std::all_of(problems.begin(), problems.end(),
+                        [](const layout_problem& p) { return p.note; });
+}
+
+void append_unreadable(std::string& report, std::string_view shown, int error) {
+    say(report, std::string(shown) + ": cannot be read: " + rtl::error_text(error));
+}
 
 } // namespace
 
@@ -452,23 +558,28 @@ std::vector<layout_problem> check_layout(std::string_view name, int& error) {
     return checker(view).run();
 }
 
-int check_file(std::string_view name, std::string_view shown, std::string& report) {
-    int error = 0;
-    const std::vector<layout_problem> problems = check_layout(name, error);
-    if (error) {
-        report.append(shown).append(": cannot be read: ").append(std::strerror(error)).append("\n");
+int check_file(std::string_view name, std::string_view shown, std::string& report,
+               const keysym_lookup& named) {
+    file_view view;
+    if (!read_view(name, view)) {
+        append_unreadable(report, shown, std::max(view.error, 1));
         return check_unreadable;
     }
-    for (const layout_problem& problem : problems)
-        report.append(shown)
-            .append(":")
-            .append(std::to_string(problem.line))
-            .append(problem.note ? ": note: " : ": ")
-            .append(problem.message)
-            .append("\n");
-    const bool notes_only = std::all_of(problems.begin(), problems.end(),
-                                        [](const layout_problem& p) { return p.note; });
-    return notes_only ? check_clean : check_problems;
+    checker layout(view);
+    bool found = append_problems(report, shown, layout.run());
+    const std::string companion = companion_of(name);
+    std::string bytes;
+    if (companion.empty()) return found ? check_problems : check_clean;
+    if (read_companion_bytes(companion, rtl::O_HOST_NAME, bytes) == 0) {
+        const extra_keys extra = read_extra_keys(bytes, named);
+        found =
+            append_problems(report, companion_of(shown), check_extra_keys(extra, layout, shown)) ||
+            found;
+    } else if (errno != ENOENT) {
+        append_unreadable(report, companion_of(shown), errno);
+        return check_unreadable;
+    }
+    return found ? check_problems : check_clean;
 }
 
 } // namespace vk

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vk/vk.hpp"
+
 namespace vk {
 
 // One thing the keyboard would read differently from what the file seems to say, or, as a note,
@@ -28,9 +30,13 @@ inline constexpr int check_unreadable = 2;
 std::vector<layout_problem> check_layout(std::string_view name, int& error);
 
 // Returns check_clean (also when there are notes only), check_problems or check_unreadable for
-// the file `name`, after appending each problem to `report` as "SHOWN:LINE: message" (a note as
-// "SHOWN:LINE: note: message") and a line feed (`shown` is the name as the user wrote it), or
-// "SHOWN: cannot be read: reason" when it cannot be read.
-int check_file(std::string_view name, std::string_view shown, std::string& report);
+// the file `name` and its companion of extra keys, after appending each problem to `report` as
+// "SHOWN:LINE: message" (a note as "SHOWN:LINE: note: message") and a line feed (`shown` is the
+// name as the user wrote it; the companion's problems name it as NAME.KMX), or
+// "SHOWN: cannot be read: reason" when either cannot be read. After 20 problems of a file one
+// line tells how many more there are. Control bytes that the files or the name hold are shown
+// escaped ("\x1b"). `named` gives the keysyms of the companion's key names.
+int check_file(std::string_view name, std::string_view shown, std::string& report,
+               const keysym_lookup& named);
 
 } // namespace vk

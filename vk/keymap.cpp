@@ -149,7 +149,7 @@ std::string shown_ini_file() {
 int write_data() {
     const state& s = app();
     if (rtl::replace_file(s.ini_file, layout_text(), rtl::O_TEXT | ini_file_naming()) == 0)
-        return 0;
+        return write_companion();
     MessageBox(keyboard(), "Unable to save file " + shown_ini_file(), "Error", MB_OK);
     return -1;
 }

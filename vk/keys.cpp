@@ -139,6 +139,26 @@ const key_output* output_of(std::int16_t id) {
     return row == std::end(output_rows) ? nullptr : &row->out;
 }
 
+bool on_layout(std::int16_t id) {
+    const state& s = app();
+    return id >= 10 && id < table_size && !s.button_meaning[id].empty() && s.w[id] > 0 &&
+           s.l[id] > 0;
+}
+
+std::vector<std::int16_t> keys_typing(char c, bool caps) {
+    const std::int16_t shift = on_layout(id_lshift) ? id_lshift : id_rshift;
+    for (const output_row& row : output_rows) {
+        if (!on_layout(row.id) || row.out.plain.size() != 1) continue;
+        const bool shifted_by_caps = caps && row.out.caps;
+        if (row.out.plain[0] == c && !shifted_by_caps) return {row.id};
+        if (row.out.shifted[0] == c) {
+            if (shifted_by_caps) return {row.id};
+            if (on_layout(shift)) return {shift, row.id};
+        }
+    }
+    return {};
+}
+
 namespace {
 
 constexpr std::string_view click_sound = "KEYHIT.WAV";
@@ -172,6 +192,7 @@ void hold_latched_keys() {
     hold_key(id_capsl, s.cap != 0);
     hold_key(id_lshift, s.shift > 1);
     hold_key(id_rshift, s.shift > 1);
+    show_modifiers();
 }
 
 // Whether a key composes its shifted output now: under Shift, or under Caps Lock when Caps Lock
@@ -272,16 +293,20 @@ int key_set_one(std::int16_t id) {
     if (id == id_edit) edit_command();
     if (id == id_right || id == id_down || id == id_left || id == id_up) arrow_command(id);
     if (id == id_hide) hide_command();
-    if (s.shift != 0) {
+    // Control, Alt and Super leave an armed Shift for the key they go with.
+    if (s.shift != 0 && !is_modifier_key(id)) {
         --s.shift;
         s.cap = 0;
         set_caps_caption(false);
     }
-    type_into_focus(id);
-    if (const key_output* out = output_of(id)) print_char(out->shifted, out->plain, out->caps);
+    // A key sent with a modifier (or one of the extra keys) composes nothing else.
+    const bool sent_as_key = modified_key_command(id);
+    if (!sent_as_key) type_into_focus(id);
+    if (const key_output* out = output_of(id); out && !sent_as_key)
+        print_char(out->shifted, out->plain, out->caps);
     if (id == id_rshift || id == id_lshift) shift_command();
     if (id == id_capsl) caps_lock_command();
-    if (id == id_bckspc) back_space_command();
+    if (id == id_bckspc && !sent_as_key) back_space_command();
     if (id == id_about) about_command();
     if (id == id_clear) clear_command();
     SetDlgItemText(keyboard(), id_copy, "Copy Text");

@@ -27,6 +27,28 @@ bool holds_layout(int handle) {
     return layout;
 }
 
+// A companion file that cannot be read leaves the layout without extra keys, and one with
+// problems gives what it can: either way the user is told, once, before the keyboard shows.
+void read_extra_keys_of_layout() {
+    const state& s = app();
+    std::string told;
+    if (read_companion() != 0) {
+        told = "Unable to read file " + rtl::utf8_to_cp1252(companion_of(s.ini_file)) +
+               ": the keyboard has no extra keys";
+    } else {
+        constexpr std::size_t shown_problems = 10;
+        const std::vector<extra_problem>& problems = s.extra.problems;
+        const std::string file =
+            s.ini_file_as_given ? rtl::utf8_to_cp1252(s.extra.file) : s.extra.file;
+        for (std::size_t i = 0; i < problems.size() && i < shown_problems; ++i)
+            told +=
+                file + ":" + std::to_string(problems[i].line) + ": " + problems[i].message + "\n";
+        if (problems.size() > shown_problems)
+            told += "and " + std::to_string(problems.size() - shown_problems) + " more\n";
+    }
+    if (!told.empty()) MessageBox(HWND{}, told, "Extra keys", MB_OK | MB_ICONEXCLAMATION);
+}
+
 } // namespace
 
 int WinMain(HINSTANCE hInst, HINSTANCE, const char* lpCmdLine, int) {
@@ -49,18 +71,21 @@ int WinMain(HINSTANCE hInst, HINSTANCE, const char* lpCmdLine, int) {
     const int not_opened = lpCmdLine && *lpCmdLine ? 1 : 0;
     s.handle = rtl::open(s.ini_file, O_RDONLY | rtl::O_TEXT | ini_file_naming());
     if (s.handle < 0) {
+        if (not_opened) s.not_opened = "cannot be opened (" + rtl::error_text(errno) + ")";
         MessageBox(HWND{}, "Unable to open file " + shown_ini_file(), "Error", MB_OK);
         return not_opened;
     }
     if (!holds_layout(s.handle)) {
         rtl::close(s.handle);
         s.handle = -1;
+        if (not_opened) s.not_opened = "is not a key map file: it has no [main] section";
         MessageBox(HWND{}, "Not a key map file " + shown_ini_file(), "Error", MB_OK);
         return not_opened;
     }
     init();
     rtl::close(s.handle);
     s.handle = -1;
+    read_extra_keys_of_layout();
     mox::mox_dialog(dialog_keyboard);
     ShowWindow(keyboard(), SW_HIDE);
     return 0;

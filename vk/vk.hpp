@@ -7,9 +7,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win/types.hpp"
 
@@ -51,6 +53,62 @@ inline constexpr std::int16_t id_new = 103;
 inline constexpr std::int16_t id_new_name = 101;
 inline constexpr std::int16_t id_save = 102;
 
+// ---- Extra keys -----------------------------------------------------------------------------
+
+// A layout's extra keys come from a companion file beside its key map file (NAME.KMX beside
+// NAME.KMF): keys a PC keyboard has beyond the fixed set, each sending an X keysym, and modifiers.
+// Their identifiers follow the fixed ones, in the order of the file.
+inline constexpr std::int16_t first_extra_id = 100;
+// A companion file holds at most this many keys; those after them are left out.
+inline constexpr int extra_key_limit = 900;
+
+// The modifiers an extra key can be, in the order they go down around a key (Shift follows them).
+enum class modifier : std::uint8_t { none, control, alt, super };
+
+// How a modifier stands: latched acts on the next key only, locked on every key until released.
+enum class latch : std::uint8_t { idle, latched, locked };
+
+// The place of a value in the companion file's text, which a save replaces and nothing else.
+struct value_place {
+    std::size_t at = std::string::npos; // where the value starts; npos: the label is missing
+    std::size_t length = 0;
+};
+
+// One extra key as its section of the companion file describes it.
+struct extra_key {
+    std::string section;      // its label, brackets included, as the file spells it
+    int line = 0;             // the line of that label, 1 for the first
+    std::uint32_t keysym = 0; // what it sends (a modifier: its left key, Control_L, ...)
+    modifier mod = modifier::none;
+    bool repeat = false;                     // sends itself again while held
+    std::string caption;                     // Windows-1252
+    std::string name;                        // what a screen reader calls it, Windows-1252
+    std::int16_t x = 0, y = 0, w = 0, l = 0; // as shown (kept within a screen's reach)
+    std::int16_t read_x = 0, read_y = 0, read_w = 0, read_l = 0; // as the file holds them
+    value_place places[4]{}; // of x, y, w and h in the file's text
+    int lines[4]{};          // the lines of x, y, w and h (0: missing)
+};
+
+// Something in a companion file that the keyboard reads otherwise than it seems to say, or
+// leaves out.
+struct extra_problem {
+    int line = 0;
+    std::string message;
+};
+
+// Everything the keyboard read of a layout's companion file.
+struct extra_keys {
+    std::string file;            // its name; empty when the layout has none
+    std::string text;            // its bytes as read, which a save changes only where moved
+    std::vector<extra_key> keys; // identifier first_extra_id + index
+    std::array<bool, table_size> repeats{}; // keys of the fixed set that repeat while held
+    std::vector<extra_problem> problems;
+};
+
+// Returns the keysym an X keysym name stands for ("Escape", "F5", "U+20AC", "0xff51"), 0 when it
+// names none; set by the program (the window system's names), or a test.
+using keysym_lookup = std::function<std::uint32_t(std::string_view)>;
+
 // Everything the keyboard keeps for the run. Texts are Windows-1252 bytes.
 struct state {
     // The key table: section label, key caption and geometry of every identifier.
@@ -74,6 +132,9 @@ struct state {
     // `ini_file` was named on the command line: the file system's own bytes, not Windows-1252.
     bool ini_file_as_given = false;
     int handle = -1; // the key map file while it is read
+    // Why the layout the command line named could not be opened, for the terminal ("cannot be
+    // opened (No such file or directory)"); empty while nothing went wrong.
+    std::string not_opened;
 
     std::int16_t cap = 0;        // Caps Lock on
     std::int16_t shift = 0;      // one-shot Shift: 2 when armed, counted down by every command
@@ -95,6 +156,13 @@ struct state {
 
     // Each key also goes to the program that has the input focus, as the key it is.
     bool type_into_focus = false;
+
+    // The layout's extra keys, and how each modifier stands (by modifier, none unused) and
+    // whether a key went with it since it was latched.
+    extra_keys extra;
+    std::array<latch, 4> modifiers{};
+    std::array<bool, 4> modifier_used{};
+    keysym_lookup keysym_named;
 
     // Called with the name typed into "New" once it has passed its check and before its file is
     // made: where another program could act meanwhile (tests).
@@ -128,6 +196,14 @@ struct key_output {
 
 // Returns the output of typing key `id`, or null when `id` does not type anything.
 const key_output* output_of(std::int16_t id);
+
+// Returns whether the layout shows key `id`: it has a caption and a size.
+bool on_layout(std::int16_t id);
+
+// Returns the keys of this layout that type `c` one after the other (a capital: a Shift, then
+// its key), or none when no key does. With Caps Lock on (`caps`) a capital letter needs no Shift,
+// and a small letter cannot be typed.
+std::vector<std::int16_t> keys_typing(char c, bool caps);
 
 // Returns 1 (the keyboard stays open) after handling command `id` of the keyboard window.
 int key_set_one(std::int16_t id);
@@ -221,6 +297,83 @@ int get_save_kek(std::int16_t id);
 
 // Returns what `init` returns for the open file `handle`.
 int loading();
+
+// ---- Extra keys -----------------------------------------------------------------------------
+
+// Returns the companion file's name of key map file `kmf` ("NAME.KMX" for "NAME.KMF", the case of
+// the extension kept), empty for a name that does not end in ".KMF".
+std::string companion_of(std::string_view kmf);
+
+// Returns the extra keys of the companion text `text`; what it cannot use is in `problems`,
+// never fatal: an unknown key, a line it cannot read, a label it does not know.
+extra_keys read_extra_keys(std::string_view text, const keysym_lookup& named);
+
+// Returns `extra.text` with every value of a place or size that the keys no longer hold as read
+// replaced by the keys' own, and nothing else changed: a file the keyboard did not change is
+// written back byte for byte.
+std::string extra_keys_text(const extra_keys& extra);
+
+// Returns 0 with the bytes of the companion file `name` (with the run-time's naming flag
+// `naming`) in `bytes`, up to just beyond the most the keyboard reads; -1 with errno set when it
+// cannot be opened (ENOENT: there is none) or read.
+int read_companion_bytes(std::string_view name, int naming, std::string& bytes);
+
+// Returns 0 after reading the companion of `ini_file` into the run's `extra` (nothing, and 0,
+// when there is none); -1 when it exists but cannot be read.
+int read_companion();
+
+// Returns 0 after the companion file was replaced whole by the keys' new places (or when the
+// layout has none), or -1 after telling the user it could not be saved.
+int write_companion();
+
+// Returns the extra key of identifier `id`, or null.
+extra_key* extra_of(std::int16_t id);
+
+// Returns the stored place and size of any key, fixed or extra, or null for an identifier that
+// has none.
+struct key_box {
+    std::int16_t *x, *y, *w, *l;
+};
+std::optional<key_box> box_of(std::int16_t id);
+
+// Creates the extra keys' buttons in the keyboard window; returns nothing. Keys that type into
+// other programs only are disabled when the keyboard does not, with the reason for a screen
+// reader.
+void create_extra_keys();
+
+// Lets every key be clicked (`all`), as when the next click chooses the edit target, or only
+// those that can act; returns nothing.
+void enable_keys(bool all);
+
+// Returns the Windows-1252 character that keysym `keysym` types, empty for a key that types none
+// the composed text can hold (Escape, F5, a modifier, a character beyond Windows-1252).
+std::string composed_by(std::uint32_t keysym);
+
+// Returns whether the extra key `key` only types into other programs (it composes no text).
+bool types_only_into_programs(const extra_key& key);
+
+// What a modifier does when clicked, or when a key went with it.
+enum class latch_event : std::uint8_t { click, key_sent };
+
+// One step of a modifier's rules: from a stand, on an event, to the next stand, and whether the
+// modifier sends its own tap (released having gone with no key).
+struct latch_step {
+    latch next;
+    bool tap;
+};
+
+// Returns the step of a modifier standing `now` (`used`: a key went with it) on `event`.
+latch_step next_latch(latch now, bool used, latch_event event);
+
+// Handles command `id` of an extra key, or of a typing key while Control, Alt or Super stands;
+// returns whether it did (the command then composes nothing).
+bool modified_key_command(std::int16_t id);
+
+// Returns whether `id` is an extra key that is a modifier.
+bool is_modifier_key(std::int16_t id);
+
+// Shows on each modifier key how its modifier stands; returns nothing.
+void show_modifiers();
 
 // ---- Shared by the application's own files --------------------------------------------------
 

@@ -43,10 +43,6 @@ constexpr group_place radio_places[] = {{id_position, 0, 100, 75, 15}, {id_size,
 constexpr std::int16_t edit_button_w = 75;
 constexpr std::int16_t edit_button_l = 20;
 
-bool in_table(std::int16_t id) {
-    return id >= 0 && id < table_size;
-}
-
 bool in_edit_group(std::int16_t id) {
     return std::find(std::begin(edit_group), std::end(edit_group), id) != std::end(edit_group);
 }
@@ -79,15 +75,17 @@ void resize(std::int16_t id, int width, int height) {
 
 // Shrinking by one pixel and growing back makes the control repaint itself at its new place.
 void nudge(std::int16_t id) {
-    const state& s = app();
-    resize(id, s.w[id] - 1, s.l[id]);
-    resize(id, s.w[id], s.l[id]);
+    if (const std::optional<key_box> box = box_of(id)) {
+        resize(id, *box->w - 1, *box->l);
+        resize(id, *box->w, *box->l);
+    }
 }
 
 void shift_entry(std::int16_t id, std::int16_t dx, std::int16_t dy) {
-    state& s = app();
-    s.x[id] = wrap16(s.x[id] + dx);
-    s.y[id] = wrap16(s.y[id] + dy);
+    if (const std::optional<key_box> box = box_of(id)) {
+        *box->x = wrap16(*box->x + dx);
+        *box->y = wrap16(*box->y + dy);
+    }
 }
 
 void move_group(std::int16_t dx, std::int16_t dy) {
@@ -122,6 +120,7 @@ RECT shown_controls_box() {
         if (!s.button_meaning[id].empty() || id == id_copy || id == id_textarea ||
             (id == id_hide && s.allow_edit != 0))
             hold(s.x[id], s.y[id], s.w[id], s.l[id]);
+    for (const extra_key& key : s.extra.keys) hold(key.x, key.y, key.w, key.l);
     if (s.hide_edit == 0) hold(s.editx, s.edity, edit_group_width, edit_group_height);
     return box;
 }
@@ -156,6 +155,7 @@ void choose_target(std::int16_t id) {
     s.move_key = id;
     s.move_edit = in_edit_group(id) ? 1 : 0;
     s.get_next_key_id = 0;
+    enable_keys(false);
     mark_target(true);
 }
 
@@ -174,6 +174,7 @@ void edit_command() {
     // While the next command chooses, no target is marked.
     mark_target(false);
     s.get_next_key_id = 1;
+    enable_keys(true);
     if (s.edit_first_time > 0) --s.edit_first_time;
 }
 
@@ -235,8 +236,10 @@ int constr_keyb1() {
 
     for (std::int16_t i = 10; i < table_size; ++i)
         if (!s.button_meaning[i].empty())
-            CreateWindow("BUTTON", s.button_meaning[i], child | BS_PUSHBUTTON, s.x[i], s.y[i],
-                         s.w[i], s.l[i], kbd, i, inst);
+            CreateWindow("BUTTON", s.button_meaning[i],
+                         child | BS_PUSHBUTTON | (s.extra.repeats[i] ? BS_AUTOREPEAT : 0), s.x[i],
+                         s.y[i], s.w[i], s.l[i], kbd, i, inst);
+    create_extra_keys();
     CreateWindow("BUTTON", "Copy Text", child | BS_PUSHBUTTON, s.x[id_copy], s.y[id_copy],
                  s.w[id_copy], s.l[id_copy], kbd, id_copy, inst);
     CreateWindow("BorStatic", hint_text, child | WS_BORDER | 0x10C0, s.x[id_textarea],
@@ -253,9 +256,10 @@ void move_button(std::int16_t newx, std::int16_t newy) {
         move_group(newx, newy);
         return;
     }
-    if (!in_table(k)) return;
+    const std::optional<key_box> box = box_of(k);
+    if (!box) return;
     shift_entry(k, newx, newy);
-    place(k, s.x[k], s.y[k]);
+    place(k, *box->x, *box->y);
     nudge(k);
     UpdateWindow(keyboard());
 }
@@ -263,11 +267,12 @@ void move_button(std::int16_t newx, std::int16_t newy) {
 void size_button(std::int16_t neww, std::int16_t newl) {
     state& s = app();
     const std::int16_t k = s.move_key;
-    if (!in_table(k)) return;
-    s.l[k] = wrap16(s.l[k] + newl);
-    s.w[k] = wrap16(s.w[k] + neww);
+    const std::optional<key_box> box = box_of(k);
+    if (!box) return;
+    *box->l = wrap16(*box->l + newl);
+    *box->w = wrap16(*box->w + neww);
     if (in_edit_group(k)) return;
-    resize(k, s.w[k], s.l[k]);
+    resize(k, *box->w, *box->l);
 }
 
 } // namespace vk

@@ -2,10 +2,10 @@
 """How exactly dwell and switch scanning keep their times, and what they cost while idle (a
 measurement, not a test; nothing runs it on its own):
 
-    bench/gui/access_bench.py BUILD [RUNS] [--instructions]
+    PYTHONPATH=tests bench/gui/access_bench.py BUILD [RUNS] [--instructions]
 
-BUILD is a build folder with app/vk and tests/gui/x11_helper. Under Xvfb without a window
-manager, on an idle machine:
+BUILD is a build folder with app/vk and tests/harness/x11_helper. Under Xvfb without a
+window manager, on an idle machine:
 
 - dwell press error: the pointer is moved onto a key through the X Test extension; the error
   is the time from the server having the motion to the program pressing the key (the line the
@@ -31,10 +31,9 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "gui"))
-sys.path.insert(0, HERE)
-from desktop import Desktop, parse_kmf, wait_for  # noqa: E402
-from gui_bench import Pointer, cpu_ms  # noqa: E402
+from harness.desktop import Desktop, parse_kmf, wait_for
+
+from gui_bench import Pointer, cpu_ms
 
 RESOURCES = os.path.join(HERE, "..", "..", "resources")
 TRACE = {"VK_TRACE": "1", "XDG_SESSION_TYPE": "x11"}
@@ -89,7 +88,7 @@ def move(pointer, x, y):
 
 
 def dwell_errors(build, dwell, runs):
-    with Desktop(build + "/app/vk", build + "/tests/gui/x11_helper", RESOURCES) as d:
+    with Desktop(build + "/app/vk", build + "/tests/harness/x11_helper", RESOURCES) as d:
         _, outside, centre = keyboard(d, ["--dwell=%d" % dwell])
         pointer = Pointer(d.env["DISPLAY"])
         errors = []
@@ -106,7 +105,7 @@ def dwell_errors(build, dwell, runs):
 
 
 def scan_errors(build, step):
-    with Desktop(build + "/app/vk", build + "/tests/gui/x11_helper", RESOURCES) as d:
+    with Desktop(build + "/app/vk", build + "/tests/harness/x11_helper", RESOURCES) as d:
         d.start_keyboard(env=TRACE, args=["--scan=%d" % step, "DEFAULT.KMF"])
         d.find_keyboard()
         wait_line(d, "scan-stopped .*", 0)
@@ -156,7 +155,7 @@ def press_figures(build, runs, figure, under=None, timeout=30.0):
         chosen = [(act, leaves) for wanted, act, leaves in PRESSES if wanted == option]
         # Each press plays its click, as on a user's desktop: without a sound server the
         # program would now and then try to reach one, in some presses and not in others.
-        with Desktop(build + "/app/vk", build + "/tests/gui/x11_helper", RESOURCES,
+        with Desktop(build + "/app/vk", build + "/tests/harness/x11_helper", RESOURCES,
                      sound_server=True) as d:
             args = [option] if option else []
             if under:
@@ -221,7 +220,7 @@ def press_instructions(build, runs):
 def idle_cpu(build):
     """Processor ms over 10 s in each of the three idle states."""
     found = {}
-    with Desktop(build + "/app/vk", build + "/tests/gui/x11_helper", RESOURCES) as d:
+    with Desktop(build + "/app/vk", build + "/tests/harness/x11_helper", RESOURCES) as d:
         window, outside, centre = keyboard(d, ["--dwell=600"])
         pointer = Pointer(d.env["DISPLAY"])
         move(pointer, *outside)
@@ -241,7 +240,7 @@ def idle_cpu(build):
         found["dwell paused, pointer on a key"] = cpu_ms(d.vk.pid) - before
         pointer.close()
         d.vk.terminate()
-    with Desktop(build + "/app/vk", build + "/tests/gui/x11_helper", RESOURCES) as d:
+    with Desktop(build + "/app/vk", build + "/tests/harness/x11_helper", RESOURCES) as d:
         d.start_keyboard(env=TRACE, args=["--scan=300", "DEFAULT.KMF"])
         d.find_keyboard()
         wait_line(d, "scan-stopped .*", 0)

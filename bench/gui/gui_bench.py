@@ -2,10 +2,10 @@
 """Speed of the real keyboard on a private X server, beside other on-screen keyboards (a
 measurement, not a test; nothing runs it on its own):
 
-    bench/gui/gui_bench.py BUILD [RUNS] [LABEL=PROGRAM ...]
+    PYTHONPATH=tests bench/gui/gui_bench.py BUILD [RUNS] [LABEL=PROGRAM ...]
 
 BUILD is a build folder (Release or RelWithDebInfo, with tests and benchmarks built: it needs
-app/vk, tests/gui/x11_helper, bench/gui/start_probe, bench/gui/resize_probe and
+app/vk, tests/harness/x11_helper, bench/gui/start_probe, bench/gui/resize_probe and
 bench/gui/qt_dialog). Further keyboard
 programs, such as an older build, are measured beside it under their LABEL. Every run also
 starts a bare Qt 6 Widgets dialog of one label and one button (bench/gui/qt_dialog), the
@@ -34,8 +34,7 @@ import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "gui"))
-from desktop import Desktop, parse_kmf, wait_for  # noqa: E402
+from harness.desktop import Desktop, parse_kmf, wait_for
 
 RESOURCES = os.path.join(HERE, "..", "..", "resources")
 RATE = 44100
@@ -257,7 +256,7 @@ def main():
     probe = os.path.join(build, "bench", "gui", "start_probe")
     layout = parse_kmf(open(os.path.join(RESOURCES, "DEFAULT.KMF"), "rb").read())
 
-    with Desktop(keyboards[0][1], os.path.join(build, "tests", "gui", "x11_helper"), RESOURCES,
+    with Desktop(keyboards[0][1], os.path.join(build, "tests", "harness", "x11_helper"), RESOURCES,
                  sound_server=True) as d:
         for name in ("DEFAULT.KMF", "KEYHIT.WAV"):
             shutil.copy(os.path.join(RESOURCES, name), d.layouts)
@@ -303,7 +302,7 @@ def main():
         table(rows, ["program", "in use", "value"])
 
     # Room for the keyboard at one and a half times its size.
-    with Desktop(keyboards[0][1], os.path.join(build, "tests", "gui", "x11_helper"), RESOURCES,
+    with Desktop(keyboards[0][1], os.path.join(build, "tests", "harness", "x11_helper"), RESOURCES,
                  screen="1920x1080") as d:
         shutil.copy(os.path.join(RESOURCES, "DEFAULT.KMF"), d.layouts)
         resizes = time_resizes(d, os.path.join(build, "bench", "gui", "resize_probe"))

@@ -15,7 +15,6 @@
 #include <xcb/xcb.h>
 
 #include <poll.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -24,18 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "clock.hpp"
 #include "damage.hpp"
 
 namespace {
 
 using probe::damage_notify;
+using probe::now_ms;
 using probe::reply;
-
-double now_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 class sizer {
   public:

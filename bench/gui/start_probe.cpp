@@ -21,7 +21,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -34,6 +33,7 @@
 #include <memory>
 #include <string>
 
+#include "clock.hpp"
 #include "damage.hpp"
 
 extern char** environ;
@@ -41,14 +41,9 @@ extern char** environ;
 namespace {
 
 using probe::damage_notify;
+using probe::now_ms;
 using probe::reply;
 using probe::watch_drawing;
-
-double now_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 struct shown_window {
     xcb_window_t id = XCB_WINDOW_NONE;

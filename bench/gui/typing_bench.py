@@ -2,10 +2,10 @@
 """Speed of typing into another program (a measurement, not a test; nothing runs it on its
 own):
 
-    bench/gui/typing_bench.py BUILD [RUNS]
+    PYTHONPATH=tests bench/gui/typing_bench.py BUILD [RUNS]
 
-BUILD is a build folder with tests built (it needs app/vk, tests/gui/x11_helper and
-tests/gui/wayland_pointer). On X11 (Xvfb, the tests' focus holder) and on a headless sway
+BUILD is a build folder with tests built (it needs app/vk, tests/harness/x11_helper and
+tests/harness/wayland_pointer). On X11 (Xvfb, the tests' focus holder) and on a headless sway
 (wev), the keyboard, run with --type, and `xdotool type` or `wtype` type the same characters
 into the same program, in interleaved rounds: RUNS of them (30 unless told) after one to warm
 up. Medians and 95th percentiles in milliseconds, every time read from the monotonic clock that
@@ -48,10 +48,10 @@ import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "gui"))
-from desktop import Desktop, parse_kmf, wait_for  # noqa: E402
-from gui_bench import Pointer  # noqa: E402
-from sway import CannotStart, Sway  # noqa: E402
+from harness.desktop import Desktop, parse_kmf, wait_for
+from harness.sway import CannotStart, Sway
+
+from gui_bench import Pointer
 
 RESOURCES = os.path.join(HERE, "..", "..", "resources")
 # what is typed: the layout's key for it, the keysym that arrives, what the tools are given
@@ -148,8 +148,8 @@ def holder_keys(lines):
 
 
 def measure_x11(build, runs):
-    with Desktop(os.path.join(build, "app", "vk"), os.path.join(build, "tests", "gui", "x11_helper"),
-                 RESOURCES) as d:
+    with Desktop(os.path.join(build, "app", "vk"),
+                 os.path.join(build, "tests", "harness", "x11_helper"), RESOURCES) as d:
         holder = d.spawn([d.helper, "hold-focus"], stdout=subprocess.PIPE, text=True)
         holder.stdout.readline()
         keys = holder_keys(holder.stdout)
@@ -258,7 +258,7 @@ def measure_sway(build, runs):
         print("sway: not measured, headless sway cannot start here: %s" % error)
         return {}
     try:
-        sway.give_pointer(os.path.join(build, "tests", "gui", "wayland_pointer"))
+        sway.give_pointer(os.path.join(build, "tests", "harness", "wayland_pointer"))
         log = os.path.join(sway.root, "wev.log")
         keys = WevKeys(sway.start_wev(debug_log=open(log, "w")), log)
         wait_for("wev to have the focus", lambda: sway.focused() == ["wev"])

@@ -2,37 +2,30 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QBuffer>
-#include <QButtonGroup>
 #include <QClipboard>
-#include <QFontInfo>
 #include <QFontMetrics>
-#include <QImageReader>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <QWindow>
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
-#include <climits>
-#include <cmath>
-#include <span>
 #include <utility>
+#include <vector>
 
 #include "platform/qt/accessible.hpp"
+#include "platform/qt/conversions.hpp"
+#include "platform/qt/message_box.hpp"
+#include "platform/qt/placement.hpp"
 #include "platform/qt/stacking.hpp"
 #include "platform/qt/trace.hpp"
-#include "platform/qt/typing.hpp"
+#include "platform/qt/typing/typist.hpp"
 #include "platform/qt/widgets.hpp"
+#include "platform/qt/window_classes.hpp"
 #include "platform/qt/x11.hpp"
 #include "platform/rtl/cp1252.hpp"
 #include "platform/win/win.hpp"
@@ -40,305 +33,16 @@
 namespace win::qt {
 namespace {
 
-constexpr const char* hwnd_property = "vk_hwnd";
-
-QString to_qt(std::string_view cp1252) {
-    const std::string utf8 = rtl::cp1252_to_utf8(cp1252);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-std::string from_qt(const QString& text, char unknown) {
-    const QByteArray utf8 = text.toUtf8();
-    return rtl::utf8_to_cp1252({utf8.constData(), static_cast<std::size_t>(utf8.size())}, unknown);
-}
-
-bool is_class(const window_record& record, QLatin1StringView name) {
-    return QString::fromStdString(record.class_name).compare(name, Qt::CaseInsensitive) == 0;
-}
-
-QRect to_qrect(const RECT& r) {
-    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
-}
-
-RECT to_rect(const QRect& r) {
-    return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
-}
-
-// Gap between a rectangle and a screen, 0 when they meet.
-long long distance(const QRect& r, const QRect& screen) {
-    const long long dx = std::max({0, screen.left() - r.right(), r.left() - screen.right()});
-    const long long dy = std::max({0, screen.top() - r.bottom(), r.top() - screen.bottom()});
-    return dx * dx + dy * dy;
-}
-
-// The screen a window's frame is on: the one holding most of it, else the nearest (a window
-// stored on a monitor that is gone).
+// The screen a window's frame is on (see placement.hpp); the primary one when there is none.
 const QScreen* screen_of(const QRect& frame) {
-    const QScreen* best = QGuiApplication::primaryScreen();
-    long long most = 0, nearest = LLONG_MAX;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect shared = screen->geometry().intersected(frame);
-        const long long area = static_cast<long long>(shared.width()) * shared.height();
-        const long long gap = distance(frame, screen->geometry());
-        if (area > most || (most == 0 && gap < nearest)) best = screen;
-        most = std::max(most, area);
-        nearest = std::min(nearest, gap);
-    }
-    return best;
-}
-
-// Moves `frame` as far as it has to, and no further, to lie wholly in `area` (when it fits).
-QRect onto(QRect frame, const QRect& area) {
-    frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
-    frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
-    return frame;
-}
-
-// Returns `r` in a window drawn at `scale`: each edge scaled on its own, so controls that meet
-// still meet.
-QRect scaled(const QRect& r, double scale) {
-    if (scale == 1) return r;
-    const auto at = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
-    return {QPoint(at(r.left()), at(r.top())),
-            QPoint(at(r.left() + r.width()) - 1, at(r.top() + r.height()) - 1)};
-}
-
-// The factors a window that zooms is drawn at, whatever the user makes of its size.
-constexpr double smallest_zoom = 0.5, largest_zoom = 4;
-
-// Returns the largest factor a client area of `client` can be drawn at with its frame `margins`
-// wholly in `area`.
-double fitting(const QSize& client, const QRect& area, const QMargins& margins) {
-    const QSize room = area.size().shrunkBy(margins).expandedTo({1, 1});
-    return std::min(double(room.width()) / client.width(), double(room.height()) / client.height());
-}
-
-// Returns the factor a layout of client size `layout` is drawn at in a client area of `size`:
-// what fills it one way, leaving space the other way.
-double zoom_for(const QSize& size, const QSize& layout) {
-    const double fill = std::min(double(size.width()) / std::max(1, layout.width()),
-                                 double(size.height()) / std::max(1, layout.height()));
-    return std::clamp(fill, smallest_zoom, largest_zoom);
-}
-
-// The style draws a radio button's circle at one size whatever the font; at `scale` it is
-// drawn as large as the rest of its window. A style sheet of its own would keep the button from
-// taking its window's font, so that is given with it.
-void scale_indicator(QRadioButton* radio, double scale) {
-    if (scale == 1) {
-        radio->setStyleSheet({});
-        radio->setFont({});
-        return;
-    }
-    const int size = static_cast<int>(std::lround(
-        QApplication::style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) * scale));
-    radio->setStyleSheet(
-        QStringLiteral("QRadioButton::indicator { width: %1px; height: %1px }").arg(size));
-    radio->setFont(radio->window()->font());
-}
-
-// Dialogs with a modal frame are marked as dialogs to the window manager; only a sizing frame
-// lets the user size a window.
-Qt::WindowFlags window_flags(const window_record& record) {
-    const DWORD style = record.style;
-    Qt::WindowFlags flags = (style & DS_MODALFRAME) ? Qt::Dialog : Qt::Window;
-    if ((style & WS_CAPTION) != WS_CAPTION) return flags | Qt::FramelessWindowHint;
-    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
-    if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
-    return flags;
-}
-
-// The dialog font's size, at the window's scale; its face is the desktop's, as the old one is
-// not there.
-QFont dialog_font(const window_record& record, double scale = 1) {
-    QFont font = QApplication::font();
-    const int pixels =
-        record.font_points > 0 ? (record.font_points * 4 + 2) / 3 : QFontInfo(font).pixelSize();
-    font.setPixelSize(std::max(1, static_cast<int>(pixels * scale)));
-    return font;
-}
-
-// A window the window manager gives a close box.
-bool has_close_box(const window_record& record) {
-    return (record.style & WS_CAPTION) == WS_CAPTION && (record.style & WS_SYSMENU);
-}
-
-xcb_atom_t atom(xcb_connection_t* c, std::string_view name) {
-    const auto reply = owned(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-// The window named by `window`'s property `name`, or none.
-xcb_window_t window_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name) {
-    const auto reply = owned(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, name, XCB_ATOM_WINDOW, 0, 1), nullptr));
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 4)
-        return XCB_WINDOW_NONE;
-    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
-}
-
-// A window manager owns its screen's manager selection, or names on the root window a window
-// of its own that names itself; one that went away leaves neither behind.
-bool window_manager_running() {
-    xcb_connection_t* c = x11_connection();
-    if (!c) return false;
-    const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
-    int number = 0;
-    for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(c)); roots.rem;
-         xcb_screen_next(&roots), ++number) {
-        const std::string selection = "WM_S" + std::to_string(number);
-        const auto owner = owned(xcb_get_selection_owner_reply(
-            c, xcb_get_selection_owner(c, atom(c, selection)), nullptr));
-        if (owner && owner->owner != XCB_WINDOW_NONE) return true;
-        const xcb_window_t own = window_property(c, roots.data->root, check);
-        if (own != XCB_WINDOW_NONE && window_property(c, own, check) == own) return true;
-    }
-    return false;
-}
-
-// Without a window manager no window has a close box; Alt+F4 then gives its command, as the
-// system menu's Close did. A window manager that binds the key takes it before any window sees
-// it, and under one that does not, the key keeps whatever meaning it has there.
-class close_key final : public QObject {
-  protected:
-    bool eventFilter(QObject* target, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) return false;
-        const auto* key = static_cast<const QKeyEvent*>(event);
-        auto* widget = qobject_cast<QWidget*>(target);
-        if (key->key() != Qt::Key_F4 || key->modifiers() != Qt::AltModifier || !widget ||
-            window_manager_running())
-            return false;
-        widget->window()->close();
-        return true;
-    }
-};
-
-int answer_when_dismissed(UINT style) {
-    switch (style & MB_TYPEMASK) {
-    case MB_YESNO:
-        return IDNO;
-    case MB_OKCANCEL:
-        return IDCANCEL;
-    default:
-        return IDOK;
-    }
-}
-
-int answer_of(QMessageBox::StandardButton button, UINT style) {
-    switch (button) {
-    case QMessageBox::Yes:
-        return IDYES;
-    case QMessageBox::No:
-        return IDNO;
-    case QMessageBox::Ok:
-        return IDOK;
-    case QMessageBox::Cancel:
-        return IDCANCEL;
-    default:
-        return answer_when_dismissed(style);
-    }
-}
-
-QMessageBox::StandardButtons buttons_of(UINT style) {
-    switch (style & MB_TYPEMASK) {
-    case MB_YESNO:
-        return QMessageBox::Yes | QMessageBox::No;
-    case MB_OKCANCEL:
-        return QMessageBox::Ok | QMessageBox::Cancel;
-    default:
-        return QMessageBox::Ok;
-    }
-}
-
-constexpr std::uint8_t box_critical[] = {
-#include "embedded/box_critical.png.inc"
-};
-constexpr std::uint8_t box_question[] = {
-#include "embedded/box_question.png.inc"
-};
-constexpr std::uint8_t box_warning[] = {
-#include "embedded/box_warning.png.inc"
-};
-constexpr std::uint8_t box_information[] = {
-#include "embedded/box_information.png.inc"
-};
-
-// A message box's icon: its large picture (empty for none) and what it means.
-struct box_icon {
-    std::span<const std::uint8_t> picture;
-    const char* meaning = "";
-};
-
-box_icon icon_of(UINT style) {
-    switch (style & MB_ICONMASK) {
-    case MB_ICONHAND:
-        return {box_critical, "Error"};
-    case MB_ICONQUESTION:
-        return {box_question, "Question"};
-    case MB_ICONEXCLAMATION:
-        return {box_warning, "Warning"};
-    case MB_ICONASTERISK:
-        return {box_information, "Information"};
-    default:
-        return {};
-    }
-}
-
-// Gives `box` its icon, drawn from its large picture at the size the style asks for, in the
-// box's screen pixels, and named by what it means.
-void show_icon(QMessageBox& box, UINT style) {
-    const box_icon icon = icon_of(style);
-    if (icon.picture.empty()) return;
-    const qreal ratio = box.devicePixelRatioF();
-    const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
-    QPixmap picture =
-        picture_of(icon.picture.data(), icon.picture.size(), "PNG")
-            .scaled(QSize(size, size) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    picture.setDevicePixelRatio(ratio);
-    box.setIconPixmap(picture);
-    set_picture_meaning(box, QString::fromLatin1(icon.meaning));
-}
-
-HWND hwnd_of(const QWidget* widget) {
-    return HWND{widget ? widget->property(hwnd_property).toUInt() : 0u};
-}
-
-// A picture button is named after what its picture shows; its own text is not shown.
-void show_bitmap(bitmap_button* button, const window_record& record) {
-    const bitmap_resource* bitmap = FindBitmap(record.instance, record.bitmap_id);
-    if (!bitmap) return;
-    button->set_picture(picture_of(bitmap->bmp.data(), bitmap->bmp.size(), "BMP"),
-                        bitmap->detail.empty()
-                            ? QPixmap()
-                            : picture_of(bitmap->detail.data(), bitmap->detail.size(), "PNG"));
-    if (!bitmap->description.empty()) button->setAccessibleName(to_qt(bitmap->description));
-}
-
-// The text of the static text made right before `control`, which labels it; empty when the
-// control made before it is no static text.
-QString label_of(const QWidget* control) {
-    const QObjectList& siblings = control->parentWidget()->children();
-    for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) {
-        if (*it == control || !(*it)->isWidgetType()) continue;
-        const auto* label = qobject_cast<const QLabel*>(*it);
-        return label ? label->text() : QString();
-    }
-    return {};
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    std::vector<QRect> areas;
+    for (const QScreen* screen : screens) areas.push_back(screen->geometry());
+    const int found = win::qt::screen_of(frame, areas);
+    return found < 0 ? QGuiApplication::primaryScreen() : screens[found];
 }
 
 } // namespace
-
-QPixmap picture_of(const std::uint8_t* data, std::size_t size, const char* format) {
-    QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
-}
 
 screen::screen() : close_key_(std::make_unique<close_key>()) {
     QApplication::setQuitOnLastWindowClosed(false);
@@ -371,17 +75,9 @@ void screen::quit() {
 }
 
 QWidget* screen::make_top_level(const window_record& record) {
-    auto* window = new dialog_window;
+    dialog_window* window = make_dialog_window(record);
     const HWND hwnd = record.hwnd;
-    window->setWindowFlags(window_flags(record));
     stack_as_wished(window, record);
-    window->setFont(dialog_font(record));
-    if (is_class(record, QLatin1StringView("BorDlg_Gray"))) {
-        QPalette grey = window->palette();
-        grey.setColor(QPalette::Window, QColor(192, 192, 192));
-        window->setPalette(grey);
-        window->setAutoFillBackground(true);
-    }
     window->on_close = [this, hwnd] {
         post_close(hwnd);
         input_given();
@@ -422,73 +118,12 @@ void screen::keep_stacked(QWidget* window, const window_record& record) {
 
 QWidget* screen::make_control(const window_record& record, QWidget* parent) {
     const HWND hwnd = record.hwnd;
-    const auto clicked = [this, hwnd] {
+    return win::qt::make_control(record, parent, [this, hwnd] {
         // The moment a click is the program's, for what comes of it, such as a key typed.
         trace("input", "click");
         post_click(hwnd);
         input_given();
-    };
-    if (is_class(record, QLatin1StringView("BUTTON")) &&
-        (record.style & 0x0F) == BS_AUTORADIOBUTTON) {
-        auto* radio = new QRadioButton(parent);
-        // The window system owns the check, so Qt must not uncheck the others. Qt tells
-        // assistive technology that a button is a radio button only while it is
-        // auto-exclusive; a group of its own that is not exclusive keeps Qt from acting on that.
-        radio->setAutoExclusive(true);
-        auto* alone = new QButtonGroup(radio);
-        alone->setExclusive(false);
-        alone->addButton(radio);
-        // Qt's own toggle is undone until the window system says so.
-        QObject::connect(radio, &QAbstractButton::clicked, radio, [radio, hwnd, clicked] {
-            const window_record* now = find_record(hwnd);
-            radio->setChecked(now && now->check == BST_CHECKED);
-            clicked();
-        });
-        return radio;
-    }
-    if (is_class(record, QLatin1StringView("BUTTON"))) {
-        auto* button = new QPushButton(parent);
-        button->setAutoDefault(false);
-        QObject::connect(button, &QAbstractButton::clicked, button, clicked);
-        return button;
-    }
-    if (is_class(record, QLatin1StringView("BorBtn"))) {
-        auto* button = new bitmap_button(parent);
-        show_bitmap(button, record);
-        QObject::connect(button, &QAbstractButton::clicked, button, clicked);
-        return button;
-    }
-    if (is_class(record, QLatin1StringView("BorStatic"))) {
-        auto* view = new text_view(parent);
-        if (!(record.style & WS_BORDER)) view->setFrameStyle(QFrame::NoFrame);
-        return view;
-    }
-    if (is_class(record, QLatin1StringView("STATIC"))) {
-        auto* label = new QLabel(parent);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        if (record.style & WS_BORDER) {
-            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            label->setMargin(2);
-            label->setBackgroundRole(QPalette::Base);
-            label->setAutoFillBackground(true);
-        }
-        return label;
-    }
-    if (is_class(record, QLatin1StringView("EDIT"))) {
-        auto* edit = new QLineEdit(parent);
-        edit->setFrame((record.style & WS_BORDER) != 0);
-        edit->setAccessibleName(label_of(edit));
-        return edit;
-    }
-    if (is_class(record, QLatin1StringView("LISTBOX"))) {
-        auto* list = new QListWidget(parent);
-        list->setVerticalScrollBarPolicy((record.style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn
-                                                                     : Qt::ScrollBarAsNeeded);
-        return list;
-    }
-    return new QWidget(parent);
+    });
 }
 
 void screen::created(const window_record& record) {
@@ -496,7 +131,7 @@ void screen::created(const window_record& record) {
     if (record.parent && !parent) return;
     QWidget* made = parent ? make_control(record, parent) : make_top_level(record);
     made->setProperty(hwnd_property, record.hwnd.value);
-    made->setProperty("vk_id", record.id);
+    made->setProperty(id_property, record.id);
     made->setEnabled((record.style & WS_DISABLED) == 0);
     widgets_[record.hwnd.value] = made;
     text_changed(record);
@@ -533,7 +168,7 @@ void screen::moved(const window_record& record) {
     if (auto* window = dynamic_cast<dialog_window*>(moved))
         place_top_level(window, record);
     else if (moved)
-        moved->setGeometry(scaled(to_qrect(record.rect), scale_of(record.parent)));
+        moved->setGeometry(at_scale(to_qrect(record.rect), scale_of(record.parent)));
 }
 
 int screen::band_height(const window_record& record) const {
@@ -564,10 +199,7 @@ void screen::place_top_level(dialog_window* window, const window_record& record)
         QSize(0, band_height(record));
     const QRect area = screen_of(QRect(corner, client.grownBy(margins)))->availableGeometry();
     const double zoom = zooms(record) ? zoom_ : 1.0;
-    const double scale = std::min(zoom, fitting(client, area, margins));
-    const QSize shown(std::max(1, int(client.width() * scale)),
-                      std::max(1, int(client.height() * scale)));
-    const QRect placed = onto(QRect(corner, shown.grownBy(margins)), area).marginsRemoved(margins);
+    const auto [placed, scale] = fit(corner, client, margins, area, zoom);
 
     const double scale_before = scale_of(record.hwnd);
     placements_[record.hwnd.value] = {placed, margins, scale, client, zoom, scale, false};

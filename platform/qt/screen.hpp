@@ -1,16 +1,17 @@
-// The real screen: the window system's records shown as Qt widgets, the user's doings on them
-// reported back as input. Dialogs are top-level windows at their screen place, controls are
-// child widgets at their pixel place (no layouts). Texts are converted from and to
-// Windows-1252 where they meet Qt.
+// The real screen: the window system's driver on Qt, which keeps the widget that shows each
+// window, hands the records' changes on to it and reports the user's doings on it back as input.
+// Dialogs are top-level windows at their screen place, controls are child widgets at their pixel
+// place (no layouts). The widgets themselves, their placement, the message box and the typing
+// into other programs each have a file of their own beside this one.
 #pragma once
 
 #include <QMargins>
 #include <QMessageBox>
-#include <QPixmap>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 
 #include "platform/qt/access/access.hpp"
 #include "platform/qt/sound.hpp"
+#include "platform/qt/typing/route.hpp"
 #include "platform/win/driver.hpp"
 
 namespace win::qt {
@@ -27,17 +29,6 @@ namespace win::qt {
 class dialog_window;
 class stay_on_top;
 class typist;
-
-// Where typing into other programs keeps what it must remember from one run to the next (the
-// desktop's consent); either may be empty.
-struct typing_memory {
-    std::function<std::string()> read;
-    std::function<void(const std::string&)> write;
-};
-
-// Returns the picture in `data` ("PNG" or "BMP"), read by Qt's own reader for that format alone:
-// asking the image plugins whether they know the format would load every one of them.
-QPixmap picture_of(const std::uint8_t* data, std::size_t size, const char* format);
 
 // Needs a QApplication for its whole life. Installs itself as the window system's driver and
 // uninstalls itself when destroyed.

@@ -1,6 +1,8 @@
 #include "platform/qt/stacking.hpp"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -135,6 +137,17 @@ bool stay_on_top::nativeEventFilter(const QByteArray& type, void* message, qintp
     // Only another program's window that came up or moved in the stack can have gone over ours.
     if (parent == root_ && !bypasses && (window & ~own_mask_) != own_base_) lift();
     return false;
+}
+
+bool close_key::eventFilter(QObject* target, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    auto* widget = qobject_cast<QWidget*>(target);
+    if (key->key() != Qt::Key_F4 || key->modifiers() != Qt::AltModifier || !widget ||
+        window_manager_running())
+        return false;
+    widget->window()->close();
+    return true;
 }
 
 } // namespace win::qt

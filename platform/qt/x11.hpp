@@ -1,11 +1,12 @@
-// What the real screen asks of the X server itself, beside Qt: the connection Qt keeps, and the
-// server's replies, which are the asker's to free.
+// What the real screen asks of the X server itself, beside Qt: the connection Qt keeps, the
+// server's replies, which are the asker's to free, and whether a window manager runs.
 #pragma once
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace win::qt {
 
@@ -20,5 +21,14 @@ template <class Reply>
 x11_reply<Reply> owned(Reply* reply) {
     return {reply, &std::free};
 }
+
+// Returns the atom named `name`, or none when the server does not answer.
+xcb_atom_t atom(xcb_connection_t* c, std::string_view name);
+
+// Returns the window named by `window`'s property `name`, or none.
+xcb_window_t window_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name);
+
+// Returns whether a window manager runs on the X server Qt shows on; false off X11.
+bool window_manager_running();
 
 } // namespace win::qt

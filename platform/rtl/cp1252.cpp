@@ -97,4 +97,26 @@ std::string utf8_to_cp1252(std::string_view text, char unknown) {
     return out;
 }
 
+std::string printable(std::string_view text) {
+    constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const decoded d = decode_one(text);
+        const bool control = d.code < 0x20 || (d.code >= 0x7F && d.code < 0xA0);
+        for (const char c : text.substr(0, d.len)) {
+            if (d.code != invalid_code && !control) {
+                out += c;
+                continue;
+            }
+            const auto byte = static_cast<unsigned char>(c);
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0F];
+        }
+        text.remove_prefix(d.len);
+    }
+    return out;
+}
+
 } // namespace rtl

@@ -58,12 +58,6 @@ char ascii_lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return ascii_lower(x) == ascii_lower(y);
-           });
-}
-
 // `*` takes any run of characters, `?` any one; letters match in either case.
 bool wildcard_match(std::string_view pattern, std::string_view name) {
     std::size_t p = 0, n = 0;
@@ -97,6 +91,13 @@ split_path split(std::string_view path) {
     return {std::string(path.substr(0, slash + 1)), std::string(path.substr(slash + 1))};
 }
 
+// Returns the errno for a file of `mode` that open() does not take (a folder, or what is not a
+// regular file), or 0 for a regular file.
+int refusal_of(mode_t mode) {
+    if (S_ISREG(mode)) return 0;
+    return S_ISDIR(mode) ? EISDIR : ESPIPE;
+}
+
 // The entries of `folder` (empty: the current one) except "." and "..", in byte order; false
 // with errno set when the folder cannot be read.
 bool list_folder(const std::string& folder, std::vector<std::string>& names) {
@@ -113,6 +114,12 @@ bool list_folder(const std::string& folder, std::vector<std::string>& names) {
 }
 
 } // namespace
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return ascii_lower(x) == ascii_lower(y);
+           });
+}
 
 std::string host_path(std::string_view name, int flags) {
     const std::string path =
@@ -332,8 +339,8 @@ bool replaceable(std::string_view name, int flags, std::string& path, struct sta
     path = resolved;
     ::free(resolved);
     if (::stat(path.c_str(), &info) != 0) return false;
-    if (!S_ISREG(info.st_mode)) {
-        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    if (const int refusal = refusal_of(info.st_mode); refusal != 0) {
+        errno = refusal;
         return false;
     }
     if ((info.st_mode & S_IWUSR) == 0) {
@@ -345,20 +352,59 @@ bool replaceable(std::string_view name, int flags, std::string& path, struct sta
 
 } // namespace
 
-int open(std::string_view name, int flags, int mode) {
-    const int host_flags = (flags & ~(O_TEXT | O_BINARY | O_HOST_NAME)) | O_CLOEXEC;
-    const mode_t permissions = (mode & S_IWRITE) ? 0666 : 0444;
-    const std::string path = host_path(name, flags);
-    const int fd = ::open(path.c_str(), host_flags, permissions);
-    if (fd < 0) return -1;
+// A FIFO without a writer would keep open() and read() waiting, and a device may act on being
+// opened: what is no regular file is refused before it is opened, and, in case it took the
+// name's place meanwhile, opened without waiting and refused once more.
+int open_regular(const std::string& path, int host_flags, mode_t permissions) {
     struct stat st = {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        errno = error;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        errno = ESPIPE;
         return -1;
     }
+    const int fd =
+        ::open(path.c_str(), host_flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, permissions);
+    if (fd < 0) return -1;
+    int error = ::fstat(fd, &st) != 0 ? errno : refusal_of(st.st_mode);
+    if (error == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
+    if (error == 0) return fd;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
+int open(std::string_view name, int flags, int mode) {
+    const int host_flags = flags & ~(O_TEXT | O_BINARY | O_HOST_NAME);
+    const mode_t permissions = (mode & S_IWRITE) ? 0666 : 0444;
+    const int fd = open_regular(host_path(name, flags), host_flags, permissions);
+    if (fd < 0) return -1;
     return new_handle(fd, !(flags & O_BINARY));
+}
+
+int read_start(std::string_view name, std::size_t most, std::string& bytes, int flags) {
+    const int fd = open_regular(host_path(name, flags), O_RDONLY, 0);
+    if (fd < 0) return -1;
+    bytes.assign(most, '\0');
+    std::size_t got = 0;
+    while (got < most) {
+        const ssize_t n = ::read(fd, bytes.data() + got, most - got);
+        if (n == 0) break;
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (errno != EINTR) {
+            const int error = errno;
+            ::close(fd);
+            bytes.clear();
+            errno = error;
+            return -1;
+        }
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return 0;
+}
+
+std::string error_text(int error) {
+    return error == ESPIPE ? "not a regular file" : std::strerror(error);
 }
 
 int read(int handle, void* buf, unsigned len) {
@@ -497,12 +543,14 @@ int replace_file(std::string_view name, std::string_view data, int mode) {
 }
 
 int create_file(std::string_view name, std::string_view data, int mode) {
+    const mode_t permissions = (mode & O_PRIVATE) ? 0600 : 0666;
+    mode &= ~O_PRIVATE;
     if (mode != O_TEXT && mode != O_BINARY) {
         errno = EINVAL;
         return -1;
     }
     const std::string path = host_path(name);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
     if (fd < 0) return -1;
     const std::string stored = mode == O_TEXT ? stored_text(data) : std::string(data);
     const bool whole =

@@ -28,10 +28,21 @@ inline constexpr int O_BINARY = 0x20000000;
 // bytes it holds.
 inline constexpr int O_HOST_NAME = 0x40000000;
 
+// With this flag create_file() makes a file that its owner alone may read and write, whatever
+// the process's file creation mask allows others.
+inline constexpr int O_PRIVATE = 0x08000000;
+
 // File attributes for findfirst(); 0 asks for ordinary files only, the other bits add to them.
 inline constexpr int FA_NORMAL = 0x00;
 inline constexpr int FA_HIDDEN = 0x02;
 inline constexpr int FA_DIREC = 0x10;
+
+// Whether `a` and `b` are the same text but for the case of ASCII letters, as names are compared.
+bool same_ignoring_case(std::string_view a, std::string_view b);
+
+// What is neither a regular file nor a folder (a FIFO, a socket, a device) is never opened for
+// reading or writing: the routines below fail on it at once with ESPIPE, as its handle could not
+// seek and opening or reading it could wait for ever.
 
 // Returns the file system's name (UTF-8) under which open() finds `name` (with O_HOST_NAME in
 // `flags`: as the file system's own bytes): the name itself when it exists, else the first entry
@@ -41,6 +52,19 @@ std::string host_path(std::string_view name, int flags = 0);
 // Opens `name` (looked up ignoring ASCII case when there is no exact match); returns a handle of 0
 // or more, or -1 with errno set. Without O_BINARY the handle is in text mode.
 int open(std::string_view name, int flags, int mode = S_IREAD | S_IWRITE);
+
+// Returns a descriptor of the system (not a handle of these routines) for the regular file at
+// the file system's path `path`, opened with the system's `host_flags` and, where it is made,
+// `permissions`; or -1 with errno set.
+int open_regular(const std::string& path, int host_flags, mode_t permissions);
+
+// Returns 0 with the first `most` bytes of the file `name` (looked up as open() does; all of its
+// bytes when it holds fewer) in `bytes`, as stored, or -1 with errno set (ENOENT: there is none).
+int read_start(std::string_view name, std::size_t most, std::string& bytes, int flags = 0);
+
+// Returns the words for `error`, an errno of these routines, as a message shows them: the
+// system's own, and "not a regular file" for ESPIPE.
+std::string error_text(int error);
 
 // Returns the number of bytes delivered into `buf` (text mode: CR LF delivered as one line feed),
 // 0 at the end of the file, or -1 with errno set.
@@ -95,9 +119,10 @@ int access(std::string_view name, int mode);
 int replace_file(std::string_view name, std::string_view data, int mode);
 
 // Returns 0 after creating the file `name` holding `data` as a handle of `mode` (O_TEXT or
-// O_BINARY) stores it, or -1 with errno set and no file made. The name must be new: an entry of
-// that name, also a link (followed by nothing) or one that differs only in ASCII case, gives
-// EEXIST, however recently it appeared. A file that cannot be written whole is removed again.
+// O_BINARY, with O_PRIVATE for a file of its owner's alone) stores it, or -1 with errno set and
+// no file made. The name must be new: an entry of that name, also a link (followed by nothing)
+// or one that differs only in ASCII case, gives EEXIST, however recently it appeared. A file
+// that cannot be written whole is removed again.
 int create_file(std::string_view name, std::string_view data, int mode);
 
 // A directory search in progress. Only ff_name is meant to be read by callers.

@@ -30,10 +30,11 @@ struct window_record {
     std::vector<std::string> items{}; // list boxes
     int selection = -1;               // list boxes
     DialogProc proc = nullptr;
-    int bitmap_id = 0;       // "BorBtn": the bitmap it shows, 0 for none
-    bool marked = false;     // HighlightWindow
-    std::string name{};      // SetAccessibleName; empty: the text names the window
-    std::string font_name{}; // dialogs: the template's font
+    int bitmap_id = 0;         // "BorBtn": the bitmap it shows, 0 for none
+    bool marked = false;       // HighlightWindow
+    std::string name{};        // SetAccessibleName; empty: the text names the window
+    std::string description{}; // SetAccessibleDescription
+    std::string font_name{};   // dialogs: the template's font
     int font_points = 0;
 };
 
@@ -69,9 +70,12 @@ class driver {
     virtual void text_changed(const window_record&) {}
     virtual void check_changed(const window_record&) {}
     virtual void list_changed(const window_record&) {}
-    // The window was marked or unmarked (HighlightWindow), or given another accessible name.
+    // The window was marked or unmarked (HighlightWindow), or given another accessible name or
+    // description.
     virtual void mark_changed(const window_record&) {}
     virtual void name_changed(const window_record&) {}
+    // WS_DISABLED of the record's style was set or cleared (EnableWindow).
+    virtual void enabled_changed(const window_record&) {}
     // Called before the layer reads what a user may change (edit text, check, selection, a
     // top-level window's frame): a driver that does not push changes updates `record` here.
     virtual void refresh(window_record&) {}

@@ -73,6 +73,12 @@ inline constexpr DWORD BS_PUSHBUTTON = 0x0000;
 inline constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
 inline constexpr DWORD BS_AUTORADIOBUTTON = 0x0009;
 inline constexpr DWORD BBS_BITMAP = 0x8000; // bitmap push button of the "BorBtn" class
+// A push button held down clicks again and again, as a held key repeats, at the desktop's key
+// repeat delay and rate, until it is released or the pointer leaves it.
+inline constexpr DWORD BS_AUTOREPEAT = 0x4000;
+// A push button whose click changes a state rather than acting (a modifier key): a pointer
+// resting on it presses it once, never again and again.
+inline constexpr DWORD BS_NOREPEAT = 0x2000;
 inline constexpr DWORD SS_LEFT = 0x0000;
 inline constexpr DWORD ES_LEFT = 0x0000;
 inline constexpr DWORD ES_AUTOHSCROLL = 0x0080;
@@ -95,6 +101,10 @@ inline constexpr UINT BM_GETCHECK = 0x00F0;
 inline constexpr UINT BM_SETCHECK = 0x00F1;
 inline constexpr LRESULT BST_UNCHECKED = 0;
 inline constexpr LRESULT BST_CHECKED = 1;
+// A push button standing for a modifier key: latched for the next key only (shown pressed), or
+// locked for every key until it is released (shown checked).
+inline constexpr LRESULT BST_LATCHED = 4;
+inline constexpr LRESULT BST_LOCKED = 8;
 
 inline constexpr UINT LB_ADDSTRING = 0x0180;
 inline constexpr UINT LB_RESETCONTENT = 0x0184;
@@ -167,6 +177,9 @@ inline constexpr WORD VK_BACK = 0x08;
 inline constexpr DWORD INPUT_KEYBOARD = 1;
 inline constexpr DWORD KEYEVENTF_KEYUP = 0x0002;
 inline constexpr DWORD KEYEVENTF_UNICODE = 0x0004; // wScan holds a UTF-16 character, wVk is 0
+// The key is the X keysym in `keysym` (wVk and wScan are 0): any key of a keyboard, modifiers
+// (Control_L, Shift_L, ...) included.
+inline constexpr DWORD KEYEVENTF_KEYSYM = 0x0100;
 
 struct KEYBDINPUT {
     WORD wVk = 0;
@@ -174,6 +187,7 @@ struct KEYBDINPUT {
     DWORD dwFlags = 0;
     DWORD time = 0;
     std::uintptr_t dwExtraInfo = 0;
+    DWORD keysym = 0; // with KEYEVENTF_KEYSYM
 };
 
 struct INPUT {

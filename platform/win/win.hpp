@@ -44,6 +44,18 @@ BOOL HighlightWindow(HWND hwnd, BOOL mark);
 // empty name gives it back its text's. FALSE for a dead handle. Nothing on screen changes.
 BOOL SetAccessibleName(HWND hwnd, std::string_view name);
 
+// Returns TRUE after giving the window the description assistive technology reads out after its
+// name (why a key cannot be used, say); FALSE for a dead handle. Nothing on screen changes.
+BOOL SetAccessibleDescription(HWND hwnd, std::string_view description);
+
+// Returns whether the window took input before the call, after letting it take the user's input
+// (`enable` TRUE) or not (FALSE: shown greyed out, its clicks never reach the program). FALSE
+// for a dead handle as well.
+BOOL EnableWindow(HWND hwnd, BOOL enable);
+
+// Returns TRUE when the window takes the user's input (not WS_DISABLED).
+BOOL IsWindowEnabled(HWND hwnd);
+
 // Returns TRUE after moving and/or sizing the window (SWP_NOMOVE, SWP_NOSIZE, ...). A top-level
 // window is placed by its frame rectangle in screen coordinates, a child in its parent's client
 // area.

@@ -218,6 +218,32 @@ BOOL SetAccessibleName(HWND hwnd, std::string_view name) {
     return TRUE;
 }
 
+BOOL SetAccessibleDescription(HWND hwnd, std::string_view description) {
+    window_record* r = live(hwnd);
+    if (!r) return FALSE;
+    if (r->description != description) {
+        r->description = std::string(description);
+        notify(&driver::name_changed, *r);
+    }
+    return TRUE;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+    window_record* r = live(hwnd);
+    if (!r) return FALSE;
+    const BOOL was = (r->style & WS_DISABLED) == 0;
+    if (was != (enable != FALSE)) {
+        r->style = enable ? r->style & ~WS_DISABLED : r->style | WS_DISABLED;
+        notify(&driver::enabled_changed, *r);
+    }
+    return was;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+    const window_record* r = live(hwnd);
+    return r && (r->style & WS_DISABLED) == 0;
+}
+
 BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int width, int height, UINT flags) {
     window_record* r = live(hwnd);
     if (!r) return FALSE;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <variant>
 #include <vector>
@@ -168,12 +171,38 @@ TEST(SettingsFile, LoadsTheFileAndNamesWhatCannotBeRead) {
         EXPECT_EQ(problems[0].rfind(unreadable + ": cannot be read (", 0), 0u) << problems[0];
     }
 
+    // Not even the usual file is waited for, when it is a FIFO that nothing writes.
+    const std::string fifo = folder / "fifo.conf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const bool named : {false, true}) {
+        problems.clear();
+        ::alarm(10);
+        expect_values(app::load_settings(fifo, named, {}, problems), {false, false, false});
+        ::alarm(0);
+        EXPECT_EQ(problems, std::vector<std::string>{
+                                fifo + ": cannot be read (not a regular file); the settings keep "
+                                       "their defaults"});
+    }
+
     const std::string long_file =
         folder.file("long.conf", "[window]\nzoom = true\n" + std::string(100 * 1024, '#'));
     problems.clear();
     expect_values(app::load_settings(long_file, false, {}, problems), {false, false, true});
     EXPECT_EQ(problems,
               std::vector<std::string>{long_file + ": only its first 65536 bytes are read"});
+}
+
+TEST(SettingsFile, NamesTwentyProblemsOfAFileAndCountsTheRest) {
+    test_support::scratch_folder folder;
+    std::string text = "[window]\n";
+    for (int i = 0; i < 30; ++i) text += "zoom = " + std::to_string(i + 2) + "\n";
+    const std::string file = folder.file("many.conf", text + "on_top = true\n");
+    std::vector<std::string> problems;
+    expect_values(app::load_settings(file, false, {}, problems), {false, true, false});
+    ASSERT_EQ(problems.size(), 21u);
+    EXPECT_EQ(problems[0], file + ":2: zoom takes true or false; it stays false");
+    EXPECT_EQ(problems[19], file + ":21: zoom takes true or false; it stays false");
+    EXPECT_EQ(problems[20], file + ": 10 more problems are not shown");
 }
 
 TEST(SettingsFile, FollowsTheBaseFolderOfTheEnvironment) {
@@ -208,12 +237,12 @@ TEST(SettingsOptions, AccessTimesAndSwitchKeys) {
         std::vector<std::string> problems;
         const app::settings got = read_text(c.text, problems, c.words);
         EXPECT_TRUE(problems.empty());
-        EXPECT_EQ(got.dwell, c.dwell);
-        EXPECT_EQ(got.scan, c.scan);
-        EXPECT_EQ(got.switch_key, c.switch_key);
-        EXPECT_EQ(got.step_switch, c.step_switch);
-        EXPECT_EQ(got.dwell_tolerance, 8);
-        EXPECT_EQ(got.switch_debounce, 150);
+        EXPECT_EQ(got.access.dwell, c.dwell);
+        EXPECT_EQ(got.access.scan, c.scan);
+        EXPECT_EQ(got.access.switch_key, c.switch_key);
+        EXPECT_EQ(got.access.step_switch, c.step_switch);
+        EXPECT_EQ(got.access.dwell_tolerance, 8);
+        EXPECT_EQ(got.access.switch_debounce, 150);
     }
     // The step switch cannot also be the switch: the highlight would never move on.
     const struct {
@@ -237,12 +266,12 @@ TEST(SettingsOptions, AccessTimesAndSwitchKeys) {
         SCOPED_TRACE(c.text + ::testing::PrintToString(c.words));
         std::vector<std::string> problems;
         const app::settings got = read_text(c.text, problems, c.words);
-        EXPECT_EQ(got.step_switch, "");
+        EXPECT_EQ(got.access.step_switch, "");
         EXPECT_EQ(problems, std::vector<std::string>{std::string(c.problem) + "; it stays off"});
     }
     std::vector<std::string> problems;
     const app::settings kept = read_text("[access]\nswitch = Return\n", problems);
-    EXPECT_EQ(kept.switch_key, "F12");
+    EXPECT_EQ(kept.access.switch_key, "F12");
     EXPECT_EQ(problems, std::vector<std::string>{"f.conf:2: switch cannot be 'Return', a key that "
                                                  "types text; it stays F12"});
 }
@@ -265,9 +294,9 @@ TEST(SettingsDocumentation, EverySettingIsInHelpReadmeAndManual) {
         SCOPED_TRACE(row.name);
         const std::string option = "--" + app::option_name(row);
         EXPECT_NE(help.find("  " + option), std::string::npos);
-        if (row.by_default != "off" && row.by_default != "false") {
-            EXPECT_NE(unwrapped.find("(" + std::string(row.by_default) + " by default)"),
-                      std::string::npos);
+        const std::string by_default = app::default_text(row);
+        if (by_default != "off" && by_default != "false") {
+            EXPECT_NE(unwrapped.find("(" + by_default + " by default)"), std::string::npos);
         }
         const std::size_t in_readme = readme.find("| `[" + std::string(row.section) + "]` | `" +
                                                   std::string(row.name) + "` |");

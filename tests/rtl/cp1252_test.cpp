@@ -63,3 +63,26 @@ TEST(Cp1252, WhatItCannotHoldBecomesQuestionMark) {
 }
 
 } // namespace
+
+TEST(Printable, ControlCharactersAndWhatIsNotUtf8AreShownAsTheirBytes) {
+    const struct {
+        std::string_view text;
+        std::string_view shown;
+    } cases[] = {
+        // text | as shown on a terminal
+        {"plain [window] \xC3\xA9\xE6\x97\xA5 \\x41", "plain [window] \xC3\xA9\xE6\x97\xA5 \\x41"},
+        {"\x1b]0;title\x07\x1b[2J", "\\x1b]0;title\\x07\\x1b[2J"},
+        {"40\x1a", "40\\x1a"},
+        {std::string_view("a\0b\tc\r\n\x7F", 8), "a\\x00b\\x09c\\x0d\\x0a\\x7f"},
+        {"\xC2\x9B"
+         "31m",
+         "\\xc2\\x9b31m"}, // a C1 control in UTF-8: CSI
+        {"caf\xE9 \x9B \xE6\x97", "caf\\xe9 \\x9b \\xe6\\x97"},
+        {"\xC2\xA0", "\xC2\xA0"}, // the first character after C1
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.shown));
+        EXPECT_EQ(rtl::printable(c.text), c.shown);
+        EXPECT_EQ(rtl::printable(c.shown), c.shown) << "shown once, shown as it is";
+    }
+}

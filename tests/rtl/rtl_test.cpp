@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/scratch_folder.hpp"
@@ -240,6 +241,70 @@ TEST_F(RtlTest, OpenFailuresSetErrno) {
         EXPECT_EQ(errno, c.error);
     }
     EXPECT_FALSE(fs::exists("missing.kmf"));
+}
+
+// A FIFO without a writer would keep a plain open() waiting for ever, and a device may act on
+// being opened: every routine that opens a file refuses them at once, and leaves them as they
+// are. SIGALRM ends the test program, should a call wait after all.
+TEST_F(RtlTest, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo("fifo.kmf", 0600), 0);
+    fs::create_symlink("/dev/null", "device.kmf");
+    const struct {
+        const char* what;
+        int (*call)(const char* name);
+    } calls[] = {
+        {"open for reading", [](const char* n) { return rtl::open(n, O_RDONLY); }},
+        {"open for writing", [](const char* n) { return rtl::open(n, O_WRONLY | O_TRUNC); }},
+        {"open to make", [](const char* n) { return rtl::open(n, O_RDWR | O_CREAT, S_IWRITE); }},
+        {"read_start",
+         [](const char* n) {
+             std::string bytes;
+             return rtl::read_start(n, 100, bytes);
+         }},
+        {"replace_file", [](const char* n) { return rtl::replace_file(n, "new", rtl::O_TEXT); }},
+    };
+    ::alarm(10);
+    for (const char* name : {"fifo.kmf", "device.kmf", "FIFO.KMF"}) {
+        for (const auto& c : calls) {
+            SCOPED_TRACE(std::string(c.what) + " " + name);
+            errno = 0;
+            EXPECT_EQ(c.call(name), -1);
+            EXPECT_EQ(errno, ESPIPE);
+        }
+    }
+    ::alarm(0);
+    EXPECT_TRUE(fs::is_fifo("fifo.kmf"));
+    EXPECT_TRUE(fs::is_character_file("device.kmf"));
+    EXPECT_EQ(rtl::error_text(ESPIPE), "not a regular file");
+    EXPECT_EQ(rtl::error_text(ENOENT), std::strerror(ENOENT));
+}
+
+TEST_F(RtlTest, ReadStartGivesAtMostTheFirstBytes) {
+    write_bytes("six.kmf", "ab\r\ncd");
+    fs::create_directory("dir");
+    const struct {
+        const char* name;
+        std::size_t most;
+        int result;
+        const char* bytes;
+        int error;
+    } cases[] = {
+        // name, most, result, bytes, errno of a failure
+        {"six.kmf", 4, 0, "ab\r\n", 0},
+        {"SIX.KMF", 100, 0, "ab\r\ncd", 0},
+        {"missing", 100, -1, "", ENOENT},
+        {"dir", 100, -1, "", EISDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = "before";
+        errno = 0;
+        EXPECT_EQ(rtl::read_start(c.name, c.most, bytes), c.result);
+        if (c.result == 0)
+            EXPECT_EQ(bytes, c.bytes);
+        else
+            EXPECT_EQ(errno, c.error);
+    }
 }
 
 // Which file a name reaches, with the files that exist in the folder.
@@ -534,10 +599,36 @@ TEST_F(RtlTest, CreateFileMakesOnlyNewFiles) {
     }
 }
 
+// Returns true when any user may pass through every folder on the way to `folder`.
+bool reachable_by_everyone(const fs::path& folder) {
+    std::error_code error;
+    const fs::path whole = fs::canonical(folder, error);
+    if (error) return false;
+    for (fs::path way = whole;; way = way.parent_path()) {
+        struct stat st = {};
+        if (::stat(way.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+        if (way == way.root_path()) return true;
+    }
+}
+
+// Returns the first of the usual temporary folders that other users can reach (a TMPDIR made by
+// mktemp -d is the user's alone), or an empty path.
+fs::path temporary_folder_for_everyone() {
+    std::error_code error;
+    const fs::path candidates[] = {fs::temp_directory_path(error), "/tmp", "/var/tmp"};
+    for (const fs::path& candidate : candidates)
+        if (!candidate.empty() && reachable_by_everyone(candidate)) return candidate;
+    return {};
+}
+
 // A member of a file's group who saves it keeps the group, so that its owner may still write it;
 // only a privileged user also keeps the owner.
 TEST_F(RtlTest, ReplaceFileByAGroupMemberKeepsTheGroup) {
     if (::geteuid() != 0) GTEST_SKIP() << "acting as two other users needs root";
+    const fs::path base = temporary_folder_for_everyone();
+    if (base.empty())
+        GTEST_SKIP() << "no temporary folder that other users can reach (TMPDIR, /tmp, /var/tmp)";
+    const test_support::scratch_folder shared(test_support::scratch_folder::current::enter, base);
     constexpr uid_t owner = 64101, member = 64102;
     constexpr gid_t group = 64150, members_own_group = 64160;
     write_bytes("shared.kmf", "old");
@@ -657,6 +748,25 @@ TEST(Itoa, WritesDecimal) {
         {0, "0"}, {7, "7"}, {-40, "-40"}, {32767, "32767"}, {INT_MIN, "-2147483648"},
     };
     for (const auto& c : cases) EXPECT_EQ(rtl::itoa(c.value), c.text);
+}
+
+// Only ASCII letters match in either case: the signs 32 apart from each other as the letters are
+// do not, nor Windows-1252's accented letters, nor a text and its beginning.
+TEST(SameIgnoringCase, FoldsAsciiLettersOnly) {
+    struct {
+        std::string_view a, b;
+        bool same;
+    } const cases[] = {
+        // one text, the other, whether they are the same
+        {"", "", true},          {"Default.Kmf", "dEFAULT.kMF", true},
+        {"on", "ON", true},      {"on", "o", false},
+        {"o", "on", false},      {"@[\\]^", "`{|}~", false},
+        {"\xE9", "\xC9", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " | " + std::string(c.b));
+        EXPECT_EQ(rtl::same_ignoring_case(c.a, c.b), c.same);
+    }
 }
 
 } // namespace

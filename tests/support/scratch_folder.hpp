@@ -33,9 +33,13 @@ class scratch_folder {
     enum class current { stay, enter };
 
     // With current::enter the folder is the current one until the test ends, so the routines
-    // under test find their files by bare names, as the program does.
-    explicit scratch_folder(current where = current::stay) {
-        std::string name = (std::filesystem::temp_directory_path() / "vk_test_XXXXXX").string();
+    // under test find their files by bare names, as the program does. It lies in `under`, the
+    // system's temporary folder unless a test needs another.
+    explicit scratch_folder(current where = current::stay,
+                            const std::filesystem::path& under = {}) {
+        const std::filesystem::path base =
+            under.empty() ? std::filesystem::temp_directory_path() : under;
+        std::string name = (base / "vk_test_XXXXXX").string();
         if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("no temporary folder");
         path_ = name;
         if (where == current::enter) {

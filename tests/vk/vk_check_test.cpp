@@ -2,18 +2,22 @@
 // the line it is on, the shipped layout clean, and files that are no layout at all.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tests/support/scratch_folder.hpp"
+#include "tests/vk/keysyms.hpp"
 #include "vk/check.hpp"
 
 namespace {
 
 using test_support::bytes_of;
 using test_support::write_bytes;
+using vk_test::test_keysyms;
 
 constexpr const char* layout_name = "LAYOUT.KMF";
 
@@ -27,7 +31,7 @@ class Check : public ::testing::Test {
     std::string report_for(std::string_view bytes, int& outcome) {
         write_bytes(folder_ / layout_name, bytes);
         std::string report;
-        outcome = vk::check_file(layout_name, layout_name, report);
+        outcome = vk::check_file(layout_name, layout_name, report, test_keysyms());
         return report;
     }
 
@@ -161,30 +165,55 @@ TEST_F(Check, each_damage_is_reported_on_its_line) {
          "w=898",
          "w=0",
          false,
-         {"17: the window is 0 pixels wide: nothing of it can be seen"}},
+         {"17: the window is 0 pixels wide, too narrow to be seen: the keyboard opens it wide "
+          "enough to hold its controls"}},
         {"a window of no height",
          "h=348",
          "h=0",
          false,
-         {"18: the window is 0 pixels high: nothing of it can be seen"}},
+         {"18: the window is 0 pixels high, too short to be seen: the keyboard opens it high "
+          "enough to hold its controls"}},
         {"a window just too narrow, its keys outside it",
          "w=898",
          "w=59",
          false,
-         {"17: the window is 59 pixels wide: nothing of it can be seen"}},
+         {"17: the window is 59 pixels wide, too narrow to be seen: the keyboard opens it wide "
+          "enough to hold its controls"}},
         {"a window of negative width",
          "w=898",
          "w=-32768",
          false,
          {"17: \"w=\" in [main] is \"-32768\", beyond what a screen can show: the keyboard uses "
           "0",
-          "17: the window is 0 pixels wide: nothing of it can be seen"}},
+          "17: the window is 0 pixels wide, too narrow to be seen: the keyboard opens it wide "
+          "enough to hold its controls"}},
         {"a window of a width past 16 bits",
          "w=898",
          "w=100000000000000000000",
          false,
          {"17: \"w=\" in [main] is \"100000000000000000000\", outside 16 bits: it reads as 0",
-          "17: the window is 0 pixels wide: nothing of it can be seen"}},
+          "17: the window is 0 pixels wide, too narrow to be seen: the keyboard opens it wide "
+          "enough to hold its controls"}},
+        {"a window as wide as a screen may be", "w=898", "w=8192", false, {}, vk::check_clean},
+        {"a window wider than any screen",
+         "w=898",
+         "w=8193",
+         false,
+         {"17: the window is 8193 pixels wide, more than 8192: the keyboard opens it no wider "
+          "than its screen"}},
+        {"a window higher than any screen, of the largest size kept",
+         "h=348",
+         "h=32767",
+         false,
+         {"18: \"h=\" in [main] is \"32767\", beyond what a screen can show: the keyboard uses "
+          "16384",
+          "18: the window is 16384 pixels high, more than 8192: the keyboard opens it no higher "
+          "than its screen"}},
+        {"invisible bytes in a value are shown",
+         "[c]\r\n\r\nx=252",
+         "[c]\r\n\r\nx=252\x1a\x1b[2J",
+         false,
+         {"36: \"x=\" in [c] is \"252\\x1a\\x1b[2J\", not a plain number: it reads as 252"}},
         {"a carriage return alone",
          "[main]\r\n\r\n",
          "[main]\r\n\r",
@@ -267,15 +296,48 @@ TEST_F(Check, names_are_used_as_given) {
         SCOPED_TRACE(name);
         write_bytes(name, default_layout());
         std::string report;
-        EXPECT_EQ(vk::check_file(name, "shown", report), vk::check_clean);
+        EXPECT_EQ(vk::check_file(name, "shown", report, test_keysyms()), vk::check_clean);
         EXPECT_EQ(report, "");
     }
 }
 
 TEST_F(Check, a_file_that_cannot_be_read) {
+    // A FIFO that nothing writes would keep the check waiting.
+    ASSERT_EQ(::mkfifo("FIFO.KMF", 0600), 0);
+    const struct {
+        const char* name;
+        const char* report;
+    } cases[] = {
+        {"MISSING.KMF", "shown/MISSING.KMF: cannot be read: No such file or directory\n"},
+        {"FIFO.KMF", "shown/FIFO.KMF: cannot be read: not a regular file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string report;
+        EXPECT_EQ(vk::check_file(c.name, std::string("shown/") + c.name, report, test_keysyms()),
+                  vk::check_unreadable);
+        EXPECT_EQ(report, c.report);
+    }
+}
+
+// A file of many damaged lines gets twenty, and the number of the rest; names are shown escaped
+// as well.
+TEST_F(Check, twenty_problems_are_told_and_the_rest_counted) {
+    std::string damaged = default_layout();
+    for (std::size_t at = 0; (at = damaged.find("\r\nw=", at)) != std::string::npos; at += 5)
+        damaged.replace(at, 4, "\r\nw=+");
+    write_bytes("MANY.KMF", damaged);
     std::string report;
-    EXPECT_EQ(vk::check_file("MISSING.KMF", "shown/MISSING.KMF", report), vk::check_unreadable);
-    EXPECT_EQ(report, "shown/MISSING.KMF: cannot be read: No such file or directory\n");
+    EXPECT_EQ(vk::check_file("MANY.KMF", "\x1b[31mMANY.KMF", report, test_keysyms()),
+              vk::check_problems);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = report.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        lines.push_back(report.substr(start, end - start));
+    ASSERT_EQ(lines.size(), 21u) << report;
+    EXPECT_EQ(lines[0], "\\x1b[31mMANY.KMF:17: \"w=\" in [main] is \"+898\", not a number: it "
+                        "reads as 0");
+    EXPECT_EQ(lines[20], "\\x1b[31mMANY.KMF: 42 more problems are not shown");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "mox/mox.hpp"
 #include "platform/rtl/rtl.hpp"
+#include "tests/support/keyboard_window.hpp"
 #include "tests/vk/session.hpp"
 
 namespace {
@@ -97,10 +98,6 @@ layout extreme_layout() {
 // Makes the keyboard window of `l` without running the dialog loop, and writes it to `file`.
 void write_layout(const layout& l, const fs::path& file) {
     vk::state& s = vk::app();
-    mox::runner_state& r = mox::runner();
-    r.hInst2 = win::RegisterModule(resources::program_resources());
-    r.hWnd_mox_dialog_id[vk::dialog_keyboard] =
-        win::CreateDialog(r.hInst2, vk::dialog_keyboard, win::HWND{}, mox::DLGPROC);
     vk::getdata();
     for (int id = 10; id < vk::table_size; ++id) {
         s.x[id] = l.keys[id].x;
@@ -119,7 +116,7 @@ void write_layout(const layout& l, const fs::path& file) {
     s.size_change = l.size_change;
     s.hide_edit = l.show_edit ? 0 : 1;
     s.allow_edit = 1;
-    vk::constr_keyb1();
+    test_support::make_keyboard_window();
     write_bytes(file, "");
     s.ini_file = file.string();
     ASSERT_EQ(vk::write_data(), 0);

@@ -143,6 +143,7 @@ TEST_F(Startup, a_file_that_cannot_be_opened_ends_the_program) {
             user().close(vk::dialog_file_choice);
         user().answer(win::IDOK);
         EXPECT_EQ(run(), 0);
+        EXPECT_EQ(vk::app().not_opened, "") << "the command line named no layout";
         ASSERT_EQ(screen().message_boxes.size(), c.new_name ? 2u : 1u);
         if (c.new_name) {
             EXPECT_EQ(screen().message_boxes[0].text,
@@ -352,12 +353,18 @@ TEST_F(Startup, a_layout_named_on_the_command_line_is_found_by_its_own_bytes) {
 // A layout named on the command line that cannot be opened is a keyboard that could not start.
 TEST_F(Startup, a_layout_named_on_the_command_line_that_cannot_be_opened_ends_with_1) {
     write_bytes(folder() / "TEXT.KMF", "Dear all,\r\n");
+    ASSERT_EQ(::mkfifo((folder() / "FIFO.KMF").c_str(), 0600), 0);
     const struct {
         const char* name;
         const char* message;
+        const char* for_the_terminal;
     } cases[] = {
-        {"NOPE.KMF", "Unable to open file NOPE.KMF"},
-        {"TEXT.KMF", "Not a key map file TEXT.KMF"},
+        {"NOPE.KMF", "Unable to open file NOPE.KMF",
+         "cannot be opened (No such file or directory)"},
+        {"TEXT.KMF", "Not a key map file TEXT.KMF",
+         "is not a key map file: it has no [main] section"},
+        // A FIFO that nothing writes would keep the start waiting.
+        {"FIFO.KMF", "Unable to open file FIFO.KMF", "cannot be opened (not a regular file)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,6 +375,7 @@ TEST_F(Startup, a_layout_named_on_the_command_line_that_cannot_be_opened_ends_wi
         EXPECT_EQ(screen().message_boxes[0].text, c.message);
         EXPECT_EQ(screen().message_boxes[0].caption, "Error");
         EXPECT_FALSE(screen().dialog(vk::dialog_keyboard));
+        EXPECT_EQ(vk::app().not_opened, c.for_the_terminal);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/qt/access/dwell.hpp"
 #include "platform/qt/access/scan.hpp"
 #include "platform/qt/access/switches.hpp"
+#include "platform/qt/conversions.hpp"
 
 namespace win::qt::access {
 
@@ -48,8 +49,8 @@ void methods::adopt(QMessageBox& box) {
 
 void methods::fill(QWidget* control) const {
     auto* field = qobject_cast<QLineEdit*>(control);
-    if (!field || !shape_.free_name || field->property("vk_id").toInt() != shape_.name_field ||
-        field->window()->property("vk_id").toInt() != shape_.name_template)
+    if (!field || !shape_.free_name || field->property(id_property).toInt() != shape_.name_field ||
+        field->window()->property(id_property).toInt() != shape_.name_template)
         return;
     field->setText(QString::fromStdString(shape_.free_name()));
     field->setCursorPosition(0);

@@ -15,21 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/access/choices.hpp"
+
 namespace win::qt::access {
-
-// The user's choices. A time of 0 turns its method off.
-struct settings {
-    int dwell = 0;           // ms the pointer rests on a control before it is pressed
-    int dwell_tolerance = 8; // how far the resting pointer may stray, in pixels at factor 1
-    int dwell_repeat = 0;    // ms before a control the pointer stays on is pressed again
-    int scan = 0;            // ms each highlighted group is held
-    std::string switch_key = "F12";
-    std::string step_switch{}; // a second switch that moves the highlight instead of time
-    int switch_debounce = 150; // ms after a press in which another one is ignored
-
-    bool dwelling() const { return dwell > 0; }
-    bool scanning() const { return scan > 0 || !step_switch.empty(); }
-};
 
 // What the access methods are told of the program's windows.
 struct program_shape {
@@ -50,7 +38,8 @@ class dweller;
 class scanner;
 class switch_keys;
 
-// Windows carry their template number and controls their id in the widget property "vk_id".
+// Windows carry their template number and controls their id in the widget property
+// id_property (conversions.hpp).
 
 // Needs a QApplication for its whole life; watches every window of it.
 class methods final {

@@ -12,7 +12,9 @@
 
 #include "platform/qt/access/band.hpp"
 #include "platform/qt/access/marks.hpp"
+#include "platform/qt/access/rows.hpp"
 #include "platform/qt/accessible.hpp"
+#include "platform/qt/conversions.hpp"
 #include "platform/qt/widgets.hpp"
 
 namespace win::qt::access {
@@ -29,30 +31,15 @@ bool in_band(const QWidget* w) {
     return dynamic_cast<const band*>(w->parentWidget()) != nullptr;
 }
 
-int centre_y(const QWidget* w) {
-    return w->y() + w->height() / 2;
-}
-
-// Rows as they stand: by vertical centre, a new row where a control's centre lies more than half
-// the usual control height below the first control of the row; each row left to right.
-std::vector<scan_group> rows_of(std::vector<QWidget*> controls) {
+// Rows as they stand on the screen.
+std::vector<scan_group> rows_of(const std::vector<QWidget*>& controls) {
+    std::vector<place> places;
+    for (const QWidget* w : controls) places.push_back({w->x(), w->y(), w->width(), w->height()});
     std::vector<scan_group> rows;
-    if (controls.empty()) return rows;
-    std::vector<int> heights;
-    for (const QWidget* w : controls) heights.push_back(w->height());
-    std::ranges::nth_element(heights, heights.begin() + std::ssize(heights) / 2);
-    const int half = heights[heights.size() / 2] / 2;
-    std::ranges::stable_sort(controls, {}, centre_y);
-    const QWidget* first = nullptr;
-    for (QWidget* w : controls) {
-        if (!first || centre_y(w) > centre_y(first) + half) {
-            rows.emplace_back();
-            first = w;
-        }
-        rows.back().items.push_back({w});
+    for (const std::vector<std::size_t>& row : rows_by_place(places)) {
+        scan_group& group = rows.emplace_back();
+        for (std::size_t i : row) group.items.push_back({controls[i]});
     }
-    for (scan_group& row : rows)
-        std::ranges::stable_sort(row.items, {}, [](const item& it) { return it.control->x(); });
     return rows;
 }
 
@@ -70,7 +57,7 @@ std::vector<scan_group> keyboard_groups(QWidget* window, const std::vector<int>&
     for (auto* button :
          window->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!usable(button)) continue;
-        const bool own = std::ranges::count(own_row, button->property("vk_id").toInt()) > 0;
+        const bool own = std::ranges::count(own_row, button->property(id_property).toInt()) > 0;
         (own ? apart : keys).push_back(button);
     }
     std::vector<scan_group> groups = rows_of(keys);
@@ -85,7 +72,7 @@ std::vector<scan_group> keyboard_groups(QWidget* window, const std::vector<int>&
 
 // The program's dialogs have their Tab order by place; a message box has its own.
 std::vector<QWidget*> in_tab_order(QWidget* window) {
-    if (window->property("vk_id").isValid()) return controls_by_place(window);
+    if (window->property(id_property).isValid()) return controls_by_place(window);
     std::vector<QWidget*> chain;
     for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
         if (window->isAncestorOf(w)) chain.push_back(w);
@@ -151,7 +138,7 @@ QWidget* scanner::window() const {
 std::vector<scan_group> scanner::current_groups() const {
     QWidget* in = window();
     if (!in) return {};
-    return scan_groups(in, in->property("vk_id").toInt() == shape_.keyboard_template,
+    return scan_groups(in, in->property(id_property).toInt() == shape_.keyboard_template,
                        shape_.own_row);
 }
 
@@ -163,7 +150,7 @@ bool scanner::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Hide:
         // Only the program's own windows, not Qt's popups and tips.
         if (widget->isWindow() &&
-            (widget->property("vk_id").isValid() || qobject_cast<QDialog*>(widget))) {
+            (widget->property(id_property).isValid() || qobject_cast<QDialog*>(widget))) {
             std::erase(windows_, widget);
             std::erase(windows_, nullptr);
             if (event->type() == QEvent::Show) windows_.push_back(widget);

@@ -1,0 +1,52 @@
+// Where a top-level window goes and at what size it is drawn, as plain geometry: which screen a
+// window is on, how it is moved onto it and made to fit, the factor a window that zooms is drawn
+// at, and a rectangle of a window drawn at a scale. It knows no widget and asks no screen.
+#pragma once
+
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <cstddef>
+#include <span>
+
+namespace win::qt {
+
+// The factors a window that zooms is drawn at, whatever the user makes of its size.
+inline constexpr double smallest_zoom = 0.5, largest_zoom = 4;
+
+// Returns the index in `screens` (their geometries) of the screen a window's frame `frame` is
+// on: the one holding most of it, else the nearest (a window stored on a monitor that is gone);
+// -1 when there are no screens.
+int screen_of(const QRect& frame, std::span<const QRect> screens);
+
+// Returns `frame` moved as far as it has to, and no further, to lie wholly in `area` (when it
+// fits).
+QRect onto(QRect frame, const QRect& area);
+
+// Returns `r` in a window drawn at `scale`: each edge scaled on its own, so controls that meet
+// still meet.
+QRect at_scale(const QRect& r, double scale);
+
+// Returns the largest factor a client area of `client` can be drawn at with its frame `margins`
+// wholly in `area`.
+double fitting(const QSize& client, const QRect& area, const QMargins& margins);
+
+// Returns the factor a layout of client size `layout` is drawn at in a client area of `size`:
+// what fills it one way, leaving space the other way, between the smallest and largest zoom.
+double zoom_for(const QSize& size, const QSize& layout);
+
+// A window's client area as put on its screen, and the screen pixels per pixel of its own.
+struct fitted {
+    QRect client;
+    double scale = 1;
+};
+
+// Returns where the client area of `client` pixels goes, its frame `margins` round it and the
+// frame's corner at `corner`, drawn at `zoom` or as much smaller as it takes to fit `area`, and
+// moved wholly onto `area` when it lies partly or wholly outside it.
+fitted fit(const QPoint& corner, const QSize& client, const QMargins& margins, const QRect& area,
+           double zoom);
+
+} // namespace win::qt

@@ -1,0 +1,12 @@
+// The main of the Qt driver's test programs: every test runs inside one QApplication, on Qt's
+// offscreen platform unless QT_QPA_PLATFORM names another.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
