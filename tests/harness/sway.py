@@ -167,8 +167,10 @@ class Sway:
         return [w[0] for w in self.windows() if w[2]]
 
     def click(self, x, y):
-        for command in (["set", str(x), str(y)], ["press", "button1"], ["release", "button1"]):
-            self.swaymsg("seat", "seat0", "cursor", *command)
+        """Clicks at (x, y) as fast as a hand can: sway takes the press and the release in one
+        message, so that the program gets them at once."""
+        self.swaymsg("; ".join("seat seat0 cursor " + command for command in (
+            "set %d %d" % (x, y), "press button1", "release button1")))
 
     def give_pointer(self, program):
         """Gives the seat a pointer with the tests' `program` (wayland_pointer): a headless seat
