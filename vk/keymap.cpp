@@ -111,6 +111,7 @@ int init() {
     state& s = app();
     std::string text;
     const int result = read_key_map(s.handle, text);
+    s.ini_text = text;
     for (std::int16_t i = 10; i < table_size; ++i) {
         s.x[i] = shown_place(s.read.x[i] = number_in(text, s.section[i], "x="));
         s.y[i] = shown_place(s.read.y[i] = number_in(text, s.section[i], "y="));
@@ -144,6 +145,16 @@ int ini_file_naming() {
 std::string shown_ini_file() {
     const state& s = app();
     return s.ini_file_as_given ? rtl::utf8_to_cp1252(s.ini_file) : s.ini_file;
+}
+
+bool changed_since_read() {
+    const state& s = app();
+    const int handle = rtl::open(s.ini_file, O_RDONLY | rtl::O_TEXT | ini_file_naming());
+    if (handle < 0) return false;
+    std::string now;
+    const bool read = read_key_map(handle, now) == 0;
+    rtl::close(handle);
+    return read && now != s.ini_text;
 }
 
 int write_data() {

@@ -27,6 +27,19 @@ bool holds_layout(int handle) {
     return layout;
 }
 
+// Whether the layout may replace its file: at once while the file holds what this keyboard read,
+// else only when the user, told that another program saved it since, says so. Enter and the
+// close box keep the other version.
+bool may_replace_layout() {
+    if (!changed_since_read()) return true;
+    return MessageBox(keyboard(),
+                      shown_ini_file() +
+                          " has been saved by another program, perhaps another keyboard, since "
+                          "this keyboard opened it.\n\nReplace that version with this keyboard's "
+                          "layout? No keeps it.",
+                      "Save", MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
+}
+
 // A companion file that cannot be read leaves the layout without extra keys, and one with
 // problems gives what it can: either way the user is told, once, before the keyboard shows.
 void read_extra_keys_of_layout() {
@@ -112,7 +125,7 @@ int window_keycode_modules(std::int16_t winid, std::int16_t code) {
     state& s = app();
     switch (winid) {
     case dialog_keyboard:
-        s.return_code = wrap16(key_set_one(code));
+        s.return_code = wrap16(keyboard_command(code));
         break;
     case dialog_file_choice:
         s.return_code = wrap16(get_file_kek(code));
@@ -132,13 +145,15 @@ int destructor(std::int16_t mbid) {
         DestroyWindow(dialog_window(mbid));
         return 0;
     }
+    save_learnt_words();
     if (app().allow_edit == 0) {
         DestroyWindow(keyboard());
         return 0;
     }
     click();
     if (MessageBox(keyboard(), "Save new button configuration?", "Save",
-                   MB_YESNO | MB_ICONQUESTION) != IDNO)
+                   MB_YESNO | MB_ICONQUESTION) != IDNO &&
+        may_replace_layout())
         write_data();
     return 0;
 }

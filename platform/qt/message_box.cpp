@@ -85,6 +85,18 @@ QMessageBox::StandardButtons buttons_of(UINT style) {
     }
 }
 
+QMessageBox::StandardButton default_button_of(UINT style) {
+    if ((style & MB_DEFMASK) != MB_DEFBUTTON2) return QMessageBox::NoButton;
+    switch (style & MB_TYPEMASK) {
+    case MB_YESNO:
+        return QMessageBox::No;
+    case MB_OKCANCEL:
+        return QMessageBox::Cancel;
+    default:
+        return QMessageBox::NoButton;
+    }
+}
+
 void show_icon(QMessageBox& box, UINT style) {
     const box_icon icon = icon_of(style);
     if (icon.picture.empty()) return;

@@ -11,6 +11,10 @@ namespace win::qt {
 // Returns the buttons a message box of `style` offers.
 QMessageBox::StandardButtons buttons_of(UINT style);
 
+// Returns the button that Enter presses in a box of `style`, or NoButton for Qt's own choice
+// (the first).
+QMessageBox::StandardButton default_button_of(UINT style);
+
 // Gives `box` the icon `style` asks for, drawn from its large picture at the size the style of
 // the desktop asks for, in the box's screen pixels, and named by what it means.
 void show_icon(QMessageBox& box, UINT style);

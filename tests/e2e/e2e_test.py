@@ -5,7 +5,7 @@ read back with xclip as another program would. One scenario per run:
     e2e_test.py PROGRAM HELPER RESOURCES SCENARIO
 
 Scenarios: typing, window-manager, clipboard-manager, sound, no-display, plain-server,
-screen-reader, accessible-places, layout-argument, own-files, messages, huge-window, type-into-focus,
+screen-reader, accessible-places, layout-argument, own-files, messages, two-keyboards, huge-window, type-into-focus,
 type-into-focus-window-manager, type-into-focus-server-changes, type-through-portal.
 """
 
@@ -616,6 +616,56 @@ class Messages(unittest.TestCase):
                                  (2, b"", fifo + ": cannot be read: not a regular file\n"))
 
 
+class TwoKeyboards(KeyboardRun):
+    """Two keyboards on one layout: the one that saves last is told that the other saved."""
+
+    def move_key_a(self, window):
+        """Moves the key "a" one step right in edit mode, as a user does."""
+        d = self.desktop
+        x, y = d.client_origin(window)
+        edit = self.layout["[edit controls]"]
+        ex, ey = int(edit["x"]), int(edit["y"])
+        self.type_keys(window, "[hide]")          # "Show Edit Controls"
+        d.click(x + ex + 37, y + ey + 140 + 10)   # "Edit"
+        d.find_window("Edit Mode")
+        d.key("Return")
+        wait_for("the help to go", lambda: not d.visible("Edit Mode"))
+        self.type_keys(window, "[a]")
+        d.click(x + ex + 55 + 16, y + ey + 34 + 10)   # the right arrow
+
+    def test_the_later_save_asks_before_it_replaces_the_other_keyboards(self):
+        d = self.desktop
+        shipped = original_layout()
+        title = "Quillomar Virtual Keyboard"
+        # what | the key pressed at the second question | where "a" is saved
+        cases = [("Enter keeps the other keyboard's layout", "Return", 96 + 4),
+                 ("Yes replaces it", "alt+y", 96)]
+        for what, key, saved_a in cases:
+            with self.subTest(what):
+                with open(d.layout_path(), "wb") as f:
+                    f.write(shipped)
+                first = d.start_keyboard(args=["DEFAULT.KMF"])
+                first_window = d.find_keyboard()
+                second = d.start_keyboard(args=["DEFAULT.KMF"])
+                wait_for("two keyboards", lambda: len(d.visible(title, prefix=True)) == 2)
+                second_window, = set(d.visible(title, prefix=True)) - {first_window}
+                self.move_key_a(second_window)
+                self.assertEqual(d.answer_save(second_window, save=True), 0)
+                self.assertEqual(parse_kmf(self.saved_layout())["[a]"]["x"], "100")
+
+                d.vk = first
+                d.close_box(first_window)
+                question = d.find_window("Save")
+                d.key("Return")
+                wait_for("the second question",
+                         lambda: d.visible("Save") and d.visible("Save") != [question])
+                d.key(key)
+                wait_for("the keyboard to end", lambda: first.poll() is not None)
+                self.assertEqual(first.returncode, 0)
+                self.assertEqual(parse_kmf(self.saved_layout())["[a]"]["x"], str(saved_a))
+                self.assertEqual(second.returncode, 0)
+
+
 class LayoutArgument(KeyboardRun):
     def test_a_layout_named_on_the_command_line_opens_without_the_file_choice(self):
         d = self.desktop
@@ -685,22 +735,10 @@ class TypeIntoFocus(KeyboardRun):
                 ("[bckspc]", "BackSpace"), ("[enter]", "Return"), ("[tab]", "Tab"),
                 ("[space]", "space"), ("[copy]", None), ("[x]", "x")]
 
-    def start_holder(self):
-        """Starts the focus holder; returns its window id and a queue of what it prints:
-        ("press" or "release", keysym, key code, time), or ("focus-lost",)."""
-        holder = self.desktop.spawn([HELPER, "hold-focus"], stdout=subprocess.PIPE, text=True)
-        lines = queue.Queue()
-        threading.Thread(target=lambda: [lines.put(tuple(line.split())) for line in holder.stdout],
-                         daemon=True).start()
-        try:
-            return int(lines.get(timeout=30)[0], 16), lines
-        except queue.Empty:
-            raise AssertionError("the focus holder's window was not shown")
-
     def start_typing(self):
         """Starts the focus holder and the keyboard typing into it; returns the keyboard window
         and the holder's queue."""
-        holder, self.lines = self.start_holder()
+        holder, self.lines = self.desktop.hold_focus()
         self.desktop.start_keyboard(args=["--type", "DEFAULT.KMF"])
         window = self.desktop.find_keyboard()
         self.assertEqual(self.focus(), holder, "the focus moved when the keyboard opened")
@@ -836,15 +874,15 @@ class PortalRun(KeyboardRun):
         threading.Thread(target=lambda: [self.calls.put(json.loads(line))
                                          for line in portal.stdout], daemon=True).start()
 
-    def start_keyboard(self):
+    def start_keyboard(self, layout="DEFAULT.KMF"):
         """Starts the keyboard on a Wayland desktop that has no compositor of its own to offer,
         so that the portal is its way; returns its window id."""
         d = self.desktop
-        d.start_keyboard(args=["--type", "DEFAULT.KMF"],
+        d.start_keyboard(args=["--type", layout],
                          env={"WAYLAND_DISPLAY": "wayland-of-none",
                               "XDG_STATE_HOME": os.path.join(d.root, "state"),
                               "XDG_CONFIG_HOME": os.path.join(d.root, "config")})
-        return d.find_keyboard()
+        return d.find_keyboard(layout)
 
     def called(self, method):
         """Returns the arguments of the stand-in's next call, which must be to `method`."""
@@ -922,6 +960,23 @@ class TypeThroughPortal(PortalRun):
         self.close_unsaved(window, self.route)
         self.assertTrue(self.calls.empty(), list(self.calls.queue))
 
+    def test_the_whole_keyboard_sends_modifiers_around_the_key(self):
+        self.start_portal(2)
+        window = self.start_keyboard("FULL.KMF")
+        self.start_session(window)
+        self.assertEqual(self.keysyms(2), [(self.shift, 1), (self.shift, 0)])
+        for name in ("FULL.KMF", "FULL.KMX"):
+            with open(os.path.join(RESOURCES, name), "rb") as f:
+                data = f.read()
+            self.layout.update(parse_kmf(data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")))
+        control, left = 0xFFE3, 0xFF51
+        self.type_keys(window, "[lctrl]", "[c]", "[lshift]", "[left]")
+        self.assertEqual(self.keysyms(8), [(control, 1), (0x63, 1), (0x63, 0), (control, 0),
+                                           (self.shift, 1), (left, 1), (left, 0),
+                                           (self.shift, 0)])
+        self.close_unsaved(window, self.route)
+        self.assertTrue(self.calls.empty(), list(self.calls.queue))
+
     def assert_composing(self, window):
         self.type_keys(window, "[h]", "[i]")
         self.copy_and_read(window, b"hi")
@@ -979,6 +1034,7 @@ if __name__ == "__main__":
                 "layout-argument": LayoutArgument,
                 "own-files": OwnFiles,
                 "messages": Messages,
+                "two-keyboards": TwoKeyboards,
                 "huge-window": HugeWindow,
                 "type-into-focus": TypeIntoFocus,
                 "type-into-focus-window-manager": TypeIntoFocusWithWindowManager,

@@ -366,6 +366,8 @@ TEST_F(QtDriver, MessageBoxIsModalAndAnsweredByTheUser) {
         {MB_YESNO | MB_ICONQUESTION, blue, QMessageBox::Yes | QMessageBox::No, Qt::Key_Return,
          IDYES},
         {MB_YESNO | MB_ICONQUESTION, blue, QMessageBox::Yes | QMessageBox::No, Qt::Key_N, IDNO},
+        {MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2, yellow, QMessageBox::Yes | QMessageBox::No,
+         Qt::Key_Return, IDNO},
         {MB_YESNO | MB_ICONQUESTION, blue, QMessageBox::Yes | QMessageBox::No, Qt::Key_Escape,
          IDNO},
         {MB_YESNO | MB_ICONQUESTION, blue, QMessageBox::Yes | QMessageBox::No, Qt::Key_F4,

@@ -187,6 +187,58 @@ TEST_F(Startup, moved_window_is_saved_and_placed_there_next_time) {
     run();
 }
 
+// Two keyboards on one layout: what the other saved meanwhile is not replaced unasked.
+TEST_F(Startup, a_layout_another_keyboard_saved_meanwhile_is_replaced_only_when_the_user_says_so) {
+    const std::string shipped = bytes_of(default_layout());
+    std::string others = shipped;
+    others.replace(others.find("[a]\r\n\r\nx=96"), 15, "[a]\r\n\r\nx=97");
+    const std::string conflict =
+        "DEFAULT.KMF has been saved by another program, perhaps another keyboard, since this "
+        "keyboard opened it.\n\nReplace that version with this keyboard's layout? No keeps it.";
+    const struct {
+        const char* what;
+        std::string saved_meanwhile; // empty: nothing
+        int answer;                  // to the second question, 0 when there is none
+        bool ours_kept;
+    } cases[] = {
+        // what | the other keyboard saves | the answer to the second question | ours saved
+        {"nothing saved meanwhile", "", 0, true},
+        {"the same layout saved meanwhile", shipped, 0, true},
+        {"another layout, which the user keeps", others, win::IDNO, false},
+        {"another layout, which the user replaces", others, win::IDYES, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_run();
+        write_bytes(folder() / "DEFAULT.KMF", shipped);
+        open("DEFAULT.KMF")
+            .move_window(vk::dialog_keyboard, {100, 120, 100 + 700, 120 + 300})
+            .then([&](win::memory::screen&) {
+                if (c.saved_meanwhile.empty()) return;
+                // As a keyboard saves: new contents under another name, then renamed.
+                write_bytes(folder() / "other.tmp", c.saved_meanwhile);
+                fs::rename(folder() / "other.tmp", folder() / "DEFAULT.KMF");
+            });
+        close_keyboard(win::IDYES);
+        if (c.answer) user().answer(c.answer);
+        EXPECT_EQ(run(), 0);
+        ASSERT_EQ(screen().message_boxes.size(), c.answer ? 2u : 1u);
+        EXPECT_EQ(screen().message_boxes[0].text, "Save new button configuration?");
+        if (c.answer) {
+            const auto& asked = screen().message_boxes[1];
+            EXPECT_EQ(asked.text, conflict);
+            EXPECT_EQ(asked.caption, "Save");
+            EXPECT_EQ(asked.style, win::MB_YESNO | win::MB_ICONEXCLAMATION | win::MB_DEFBUTTON2);
+            EXPECT_EQ(asked.owner, screen().dialog(vk::dialog_keyboard));
+        }
+        const std::string now = bytes_of(folder() / "DEFAULT.KMF");
+        EXPECT_EQ(now.find("[main]\r\n\r\nx=100\r\ny=120") != std::string::npos, c.ours_kept);
+        if (!c.ours_kept) {
+            EXPECT_EQ(now, c.saved_meanwhile);
+        }
+    }
+}
+
 // Whatever stops the save, the user is told, the old file stays as it was, and no temporary
 // file is left behind.
 TEST_F(Startup, a_file_that_cannot_be_saved_is_left_intact) {
