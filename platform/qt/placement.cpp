@@ -48,6 +48,13 @@ double fitting(const QSize& client, const QRect& area, const QMargins& margins) 
     return std::min(double(room.width()) / client.width(), double(room.height()) / client.height());
 }
 
+QSize clamped(const QSize& client, const QSize& holding, const QRect& area,
+              const QMargins& margins) {
+    const QSize room = area.size().shrunkBy(margins).expandedTo({1, 1});
+    return {std::min(client.width(), std::max(room.width(), holding.width())),
+            std::min(client.height(), std::max(room.height(), holding.height()))};
+}
+
 double zoom_for(const QSize& size, const QSize& layout) {
     const double fill = std::min(double(size.width()) / std::max(1, layout.width()),
                                  double(size.height()) / std::max(1, layout.height()));

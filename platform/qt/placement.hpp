@@ -37,6 +37,13 @@ double fitting(const QSize& client, const QRect& area, const QMargins& margins);
 // what fills it one way, leaving space the other way, between the smallest and largest zoom.
 double zoom_for(const QSize& size, const QSize& layout);
 
+// Returns the client size `client` cut, each way it is larger, to what `area` holds within the
+// frame `margins`, though never below what the window's controls reach (`holding`, from its
+// corner): a window of a size no screen has is not drawn as a sliver by fit(), while one whose
+// controls need more than its screen is still drawn smaller as a whole.
+QSize clamped(const QSize& client, const QSize& holding, const QRect& area,
+              const QMargins& margins);
+
 // A window's client area as put on its screen, and the screen pixels per pixel of its own.
 struct fitted {
     QRect client;
