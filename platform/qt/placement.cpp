@@ -51,8 +51,12 @@ double fitting(const QSize& client, const QRect& area, const QMargins& margins) 
 QSize clamped(const QSize& client, const QSize& holding, const QRect& area,
               const QMargins& margins) {
     const QSize room = area.size().shrunkBy(margins).expandedTo({1, 1});
-    return {std::min(client.width(), std::max(room.width(), holding.width())),
-            std::min(client.height(), std::max(room.height(), holding.height()))};
+    const auto kept = [](int size, int room, int holding) {
+        if (holding <= room) return std::min(size, room);
+        return size > largest_screen ? std::min(size, holding) : size;
+    };
+    return {kept(client.width(), room.width(), holding.width()),
+            kept(client.height(), room.height(), holding.height())};
 }
 
 double zoom_for(const QSize& size, const QSize& layout) {
