@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -212,15 +210,13 @@ namespace {
 
 // Returns false, after saying why, when the file `name` cannot be read whole.
 bool read_text(const std::string& name, std::string& text) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    if (!in || in.bad()) {
+    constexpr std::size_t most = std::size_t(1) << 30;
+    if (predict::read_whole(name, most, text, rtl::O_HOST_NAME) != 0) {
         std::fprintf(stderr, "quillomar-vk: %s: cannot be read (%s)\n", name.c_str(),
-                     std::strerror(errno ? errno : EIO));
+                     text.size() >= most ? "larger than 1 GiB" : std::strerror(errno));
         return false;
     }
-    text = rtl::utf8_to_cp1252(whole.str(), rtl::cp1252_substitute);
+    text = rtl::utf8_to_cp1252(text, rtl::cp1252_substitute);
     return true;
 }
 

@@ -30,6 +30,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/desktop.hpp"
 #include "app/estimate.hpp"
 #include "app/keysyms.hpp"
 #include "app/layouts.hpp"
@@ -183,7 +184,12 @@ void use_access(win::qt::screen& screen, const app::settings& settings) {
                                 vk::id_position, vk::id_size},
                                vk::dialog_new_file,
                                vk::id_new_name,
-                               free_layout_name});
+                               free_layout_name,
+                               [&screen] {
+                                   if (!screen.held_hidden()) return false;
+                                   screen.hold_hidden(false);
+                                   return true;
+                               }});
 }
 
 // Returns the settings of the file and the command line; each line of the file that cannot be
@@ -197,14 +203,19 @@ app::settings settings_of(const app::options& options) {
     return settings;
 }
 
-// Returns the state file's key for the zoom factor of the layout `name` (as the keyboard names
-// it: in Windows-1252, or as the command line gave it).
-std::string zoom_key(const std::string& name) {
+// Returns the absolute path of the layout `name` (as the keyboard names it: in Windows-1252, or
+// as the command line gave it).
+std::string layout_path(const std::string& name) {
     std::error_code error;
-    const fs::path path =
-        fs::absolute(rtl::host_path(name, vk::ini_file_naming()), error).lexically_normal();
-    // Under the absolute path, so that a layout renamed, moved or new starts at 1.
-    return std::string(app::zoom_key_start) + path.string();
+    return fs::absolute(rtl::host_path(name, vk::ini_file_naming()), error)
+        .lexically_normal()
+        .string();
+}
+
+// Returns the state file's key for the zoom factor of the layout `name`: under the absolute
+// path, so that a layout renamed, moved or new starts at 1.
+std::string zoom_key(const std::string& name) {
+    return std::string(app::zoom_key_start) + layout_path(name);
 }
 
 // Returns the factor kept under `key`, 1 when there is none or it is no number.
@@ -215,6 +226,20 @@ double kept_zoom(const app::state_file& state, const std::string& key) {
     const char* end = text->data() + text->size();
     const auto [stop, failure] = std::from_chars(text->data(), end, factor);
     return failure == std::errc() && stop == end && std::isfinite(factor) ? factor : 1;
+}
+
+// The state file's key for the layout a keyboard that shows on text focus opens next time.
+constexpr char last_layout_key[] = "auto-show.layout";
+
+// Returns the layout to open: the one on the command line; for a keyboard that shows on text
+// focus, else the one it had last, where that is still there; else none (the file choice).
+std::string layout_to_open(const app::options& options, const app::settings& settings,
+                           const app::state_file& state) {
+    if (!options.files.empty()) return options.files.front();
+    if (!settings.auto_show) return {};
+    const std::string last = state.get(last_layout_key).value_or(std::string());
+    std::error_code error;
+    return !last.empty() && fs::is_regular_file(last, error) ? last : std::string();
 }
 
 // Returns `factor` as the shortest text that reads back as the same number.
@@ -257,6 +282,12 @@ int main(int argc, char** argv) {
         return 2;
     case app::options::action::check:
         return check_layouts(options.files);
+    case app::options::action::show:
+    case app::options::action::hide:
+    case app::options::action::toggle:
+        if (const std::optional<int> status = app::tell_running_keyboard(argc, argv, options.what))
+            return *status;
+        break;
     default:
         break;
     }
@@ -266,7 +297,8 @@ int main(int argc, char** argv) {
         return app::estimate_command(
             options.estimate_text, options.learn_from,
             options.files.empty() ? std::string() : options.files.front(),
-            {5, settings.access.scan, !settings.access.step_switch.empty()});
+            {static_cast<std::size_t>(settings.predict_words > 0 ? settings.predict_words : 5),
+             settings.access.scan, !settings.access.step_switch.empty()});
     if (!choose_platform()) return 1;
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
@@ -305,6 +337,8 @@ int main(int argc, char** argv) {
     }
     if (settings.on_top) screen.keep_on_top(vk::dialog_keyboard);
     vk::app().type_into_focus = settings.type;
+    vk::app().row.words = static_cast<std::int16_t>(settings.predict_words);
+    vk::app().row.learn = settings.learn_words;
     vk::app().keysym_named = app::keysym_named;
     use_access(screen, settings);
     // The keyboard window is made once its layout is chosen, which names its factor.
@@ -314,10 +348,15 @@ int main(int argc, char** argv) {
             layout_zoom_key = zoom_key(vk::app().ini_file);
             return kept_zoom(state, layout_zoom_key);
         });
-    const std::string layout = options.files.empty() ? std::string() : options.files.front();
+    if (!settings.dock.empty())
+        screen.dock(vk::dialog_keyboard,
+                    settings.dock == "top" ? win::qt::dock_edge::top : win::qt::dock_edge::bottom);
+    const app::desktop desktop(screen, settings, options.what != app::options::action::run);
+    const std::string layout = layout_to_open(options, settings, state);
     const int status = vk::WinMain(instance, win::HINSTANCE{}, layout.c_str(), win::SW_SHOWNORMAL);
     if (!vk::app().not_opened.empty()) say(layout + ": " + vk::app().not_opened);
     if (!layout_zoom_key.empty()) state.set(layout_zoom_key, zoom_text(screen.zoom_factor()));
+    if (settings.auto_show) state.set(last_layout_key, layout_path(vk::app().ini_file));
     if (state.save() != 0)
         say(state.path() + ": cannot be written (" + rtl::error_text(errno) + ")");
     return status;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -11,6 +12,14 @@ namespace {
 
 constexpr std::size_t help_column = 17;
 constexpr std::size_t line_width = 80;
+
+// Returns the action of an option that tells the keyboard that runs, or none for any other word.
+std::optional<options::action> order_of(std::string_view word) {
+    if (word == "--show") return options::action::show;
+    if (word == "--hide") return options::action::hide;
+    if (word == "--toggle") return options::action::toggle;
+    return std::nullopt;
+}
 
 // Returns true when `row` can be turned off, and so has a --no-NAME option.
 bool has_off(const setting& row) {
@@ -62,6 +71,8 @@ std::string option_forms(const setting& row) {
                 return name;
             else if constexpr (std::is_same_v<kind_type, key_kind>)
                 return name + "=KEYSYM";
+            else if constexpr (std::is_same_v<kind_type, word_kind>)
+                return name + "=" + std::string(kind.words);
             else if (!kind.bare.empty())
                 return name + "[=" + std::string(kind.unit) + "]";
             else
@@ -111,6 +122,7 @@ std::string help_entry(std::string_view forms, std::string_view help) {
 options parse_options(const std::vector<std::string>& words) {
     options result;
     bool only_files = false;
+    std::optional<options::action> order; // --show, --hide or --toggle
     const auto fail = [&result](std::string why) {
         result.what = options::action::error;
         result.error = std::move(why);
@@ -140,6 +152,10 @@ options parse_options(const std::vector<std::string>& words) {
             if (result.learn_from.empty()) return fail("--learn-from= needs a file name");
         } else if (word == "--forget-words") {
             result.what = options::action::forget_words;
+        } else if (const auto told = order_of(word)) {
+            if (order && *order != *told)
+                return fail("--show, --hide and --toggle do not go together");
+            order = told;
         } else if (word.starts_with("--settings=")) {
             result.settings_file = word.substr(11);
             if (result.settings_file.empty()) return fail("--settings= needs a file name");
@@ -147,12 +163,18 @@ options parse_options(const std::vector<std::string>& words) {
             return fail(error.empty() ? "unknown option '" + word + "'" : error);
         }
     }
+    if (order && result.what != options::action::run)
+        return fail("--show, --hide and --toggle do not go with --check, --estimate or "
+                    "--forget-words");
+    if (order) result.what = *order;
     if (result.what == options::action::check) {
         if (result.files.empty()) return fail("--check needs at least one file");
         if (!result.settings.empty())
             return fail("--check and --" + option_name(*result.settings.front().row) +
                         " do not go together");
         if (!result.settings_file.empty()) return fail("--check and --settings do not go together");
+    } else if (result.what == options::action::hide && !result.files.empty()) {
+        return fail("--hide opens no layout");
     } else if (result.files.size() > 1) {
         return fail("only one layout can be opened at a time");
     }
@@ -168,6 +190,7 @@ std::string usage_text() {
         "Usage: quillomar-vk [OPTION]... [LAYOUT.KMF]\n"
         "       quillomar-vk --check FILE...\n"
         "       quillomar-vk --estimate=TEXT [--learn-from=FILE] [OPTION]... [LAYOUT.KMF]\n"
+        "       quillomar-vk --show|--hide|--toggle [LAYOUT.KMF]\n"
         "\n"
         "An on-screen keyboard: click keys to compose text, then \"Copy Text\" to put it on\n"
         "the clipboard. It starts in the layouts folder with a choice of its .KMF layouts.\n"
@@ -184,6 +207,13 @@ std::string usage_text() {
                       "read each file as the keyboard does and report every problem as "
                       "FILE:LINE: message, without a display (exit 0 when all are clean, 1 with "
                       "problems, 2 when a file cannot be read)") +
+           help_entry("--show [LAYOUT.KMF]",
+                      "show the keyboard that runs (through its service on the session bus) and "
+                      "exit; with none running, start one, shown at once") +
+           help_entry("--hide", "hide the keyboard that runs and exit") +
+           help_entry("--toggle [LAYOUT.KMF]",
+                      "show the keyboard that runs when it is hidden, else hide it, and exit; "
+                      "with none running, start one, shown at once") +
            help_entry("--estimate=TEXT",
                       "print what typing the text in the file TEXT on the layout takes, with and "
                       "without suggestions, in key presses and, with --scan, in switch presses "

@@ -10,7 +10,20 @@
 namespace app {
 
 struct options {
-    enum class action { run, help, version, check, estimate, forget_words, error };
+    // show, hide and toggle: tell the keyboard that runs, and with none running start one for
+    // show and toggle, shown at once.
+    enum class action {
+        run,
+        help,
+        version,
+        check,
+        estimate,
+        forget_words,
+        show,
+        hide,
+        toggle,
+        error
+    };
     action what = action::run;
     std::vector<std::string> files{};   // the layout to open, or the files to --check
     std::string settings_file{};        // --settings=FILE; empty: the usual one

@@ -21,7 +21,7 @@ using access_settings = win::qt::access::settings;
 // settings for one of theirs) and one row here; README and the manual page hold the same table
 // for the user.
 constexpr setting table[] = {
-    {"typing", "type", switch_kind{&settings::type},
+    {"typing", "type", switch_kind{&settings::type, &settings::auto_show},
      "also type each key into the program that has the input focus: on X11 through the X Test "
      "extension; on Wayland through the compositor's virtual keyboard (sway, labwc, Wayfire, "
      "Hyprland, river), else through the desktop portal (GNOME, KDE Plasma), whose desktop may "
@@ -32,6 +32,26 @@ constexpr setting table[] = {
     {"window", "zoom", switch_kind{&settings::zoom},
      "draw the keys larger or smaller as the window is resized, and open each layout at the "
      "size it was given last"},
+    {"window", "auto_show", switch_kind{&settings::auto_show},
+     "keep the keyboard hidden until a text field of any program has the focus, as the "
+     "desktop's accessibility tells it, and hide it half a second after the focus has gone "
+     "elsewhere; turns the desktop's accessibility on, and typing into programs unless --no-type "
+     "is given. It opens the layout it had last"},
+    {"window", "tray", switch_kind{&settings::tray},
+     "show an icon in the desktop's status area, whose click shows or hides the keyboard and "
+     "whose menu has Show/Hide and Quit (always with --auto-show)"},
+    {"window", "dock", word_kind{&settings::dock, "bottom|top"},
+     "stand at the bottom or top edge of the screen, as wide as the screen with the keys drawn "
+     "to that width, without a frame, and keep that strip free of other windows where the "
+     "window manager allows"},
+    {"predict", "words", number_kind{&settings::predict_words, 1, 8, "N", true, "5"},
+     "show a row of N word suggestions above the layout (5 when not given): while a word is "
+     "typed the likeliest words that begin with its letters, after a space the likeliest next "
+     "words; choosing one types the rest of it and a space",
+     "predict"},
+    {"predict", "learn", switch_kind{&settings::learn_words},
+     "learn the words typed, with the word before each, so that they are suggested too",
+     "learn-words"},
     {"access", "dwell", number_kind{&access_settings::dwell, 200, 5000, "MS", true, "1000"},
      "press a key, button, radio button or list entry of any window by resting the pointer on "
      "it for MS milliseconds (1000 when not given); a bar fills on it meanwhile. Each window "
@@ -143,23 +163,44 @@ std::string assign_key(const key_kind& kind, std::string_view value, settings& i
     return {};
 }
 
+std::string assign_word(const word_kind& kind, std::string_view value, settings& into) {
+    if (same_ignoring_case(value, "off")) {
+        kind.member.of(into).clear();
+        return {};
+    }
+    for (std::string_view words = kind.words; !words.empty();) {
+        const auto bar = std::min(words.find('|'), words.size());
+        if (same_ignoring_case(value, words.substr(0, bar))) {
+            kind.member.of(into) = std::string(words.substr(0, bar));
+            return {};
+        }
+        words.remove_prefix(std::min(bar + 1, words.size()));
+    }
+    std::string named(kind.words);
+    std::replace(named.begin(), named.end(), '|', ',');
+    return "takes one of " + named + " or off";
+}
+
 // Returns `row`'s value in `values`, as the file would write it.
 std::string value_text(const setting& row, const settings& values) {
-    return std::visit(each_kind{
-                          [&](const switch_kind& k) {
-                              return std::string(k.member.of(values) ? "true" : "false");
-                          },
-                          [&](const number_kind& k) {
-                              return k.may_be_off && k.member.of(values) == 0
-                                         ? std::string("off")
-                                         : std::to_string(k.member.of(values));
-                          },
-                          [&](const key_kind& k) {
-                              return k.member.of(values).empty() ? std::string("off")
-                                                                 : k.member.of(values);
-                          },
-                      },
-                      row.kind);
+    return std::visit(
+        each_kind{
+            [&](const switch_kind& k) {
+                return std::string(k.member.of(values) ? "true" : "false");
+            },
+            [&](const number_kind& k) {
+                return k.may_be_off && k.member.of(values) == 0
+                           ? std::string("off")
+                           : std::to_string(k.member.of(values));
+            },
+            [&](const key_kind& k) {
+                return k.member.of(values).empty() ? std::string("off") : k.member.of(values);
+            },
+            [&](const word_kind& k) {
+                return k.member.of(values).empty() ? std::string("off") : k.member.of(values);
+            },
+        },
+        row.kind);
 }
 
 const setting* find_setting(std::string_view section, std::string_view name) {
@@ -270,7 +311,7 @@ std::string default_text(const setting& row) {
 }
 
 std::string option_name(const setting& row) {
-    std::string name(row.name);
+    std::string name(row.option.empty() ? row.name : row.option);
     std::replace(name.begin(), name.end(), '_', '-');
     return name;
 }
@@ -286,6 +327,7 @@ std::string assign(const setting& row, std::string_view value, settings& into) {
                           [&](const switch_kind& k) { return assign_switch(k, value, into); },
                           [&](const number_kind& k) { return assign_number(k, value, into); },
                           [&](const key_kind& k) { return assign_key(k, value, into); },
+                          [&](const word_kind& k) { return assign_word(k, value, into); },
                       },
                       row.kind);
 }

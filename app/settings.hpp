@@ -20,6 +20,11 @@ struct settings {
     bool type = false;
     bool on_top = false;
     bool zoom = false;
+    bool auto_show = false;
+    bool tray = false;
+    std::string dock{};    // "bottom" or "top"; empty: not docked
+    int predict_words = 0; // suggestions in the row above the layout; 0: no row
+    bool learn_words = true;
     win::qt::access::settings access{};
 };
 
@@ -74,14 +79,22 @@ struct key_kind {
     bool may_be_off = false;
 };
 
+// One of a few words, each in `words` ("bottom|top"), shown as the option's value; "off" (and
+// --no-NAME) gives the empty text.
+struct word_kind {
+    settings_member<std::string> member;
+    std::string_view words;
+};
+
 // One row of the table: a setting's place in the file, what it holds, and one line of help. Its
 // options are --NAME=VALUE, and --NAME and --no-NAME where the kind has them, the name written
 // with '-' for '_'. Its default is its member's.
 struct setting {
     std::string_view section;
     std::string_view name;
-    std::variant<switch_kind, number_kind, key_kind> kind;
+    std::variant<switch_kind, number_kind, key_kind, word_kind> kind;
     std::string_view help;
+    std::string_view option = {}; // the options' name where it is not the setting's
 };
 
 // Returns every setting, in the order --help lists them.

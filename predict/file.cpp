@@ -1,16 +1,15 @@
-#include "predict/file.hpp"
-
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "platform/rtl/rtl.hpp"
+#include "predict/predict.hpp"
 
 namespace predict {
 
-int read_whole(std::string_view name, std::size_t most, std::string& data) {
+int read_whole(std::string_view name, std::size_t most, std::string& data, int flags) {
     data.clear();
-    const int handle = rtl::open(name, O_RDONLY | rtl::O_BINARY);
+    const int handle = rtl::open(name, O_RDONLY | rtl::O_BINARY | flags);
     if (handle < 0) return -1;
     constexpr std::size_t chunk = 1 << 16;
     int result = 0;

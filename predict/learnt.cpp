@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "platform/rtl/rtl.hpp"
-#include "predict/file.hpp"
 #include "predict/predict.hpp"
 
 // A learnt words file is a line naming the format, then one line per entry, the least recently

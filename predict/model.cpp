@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "predict/file.hpp"
 #include "predict/predict.hpp"
 
 // A model file is a line naming the format, then unsigned numbers of 7 bits a byte (the low

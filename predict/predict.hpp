@@ -41,6 +41,13 @@ context context_of(std::string_view text);
 // when that character completed none.
 std::string completed_word(std::string_view text, std::string& before);
 
+// ---- Files ----------------------------------------------------------------------------------
+
+// Returns 0 with the contents of the file `name` (opened through the run-time with its naming
+// `flags`, such as rtl::O_HOST_NAME) in `data`, 1 when it holds more than `most` bytes (`data`
+// then holds the first `most`), or -1 with errno set when it cannot be read.
+int read_whole(std::string_view name, std::size_t most, std::string& data, int flags = 0);
+
 // ---- The shipped model ----------------------------------------------------------------------
 
 // Counts of words, pairs and triples of words, as a model file holds them. Words are kept in

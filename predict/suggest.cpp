@@ -109,14 +109,17 @@ struct user_pairs {
     const std::map<std::string, learnt::entry, std::less<>>* pairs;
     std::string before; // with its space
     double total = 0;
+    double kinds = 0; // different words seen after it
 };
 
 user_pairs pairs_after(const learnt& user, std::string_view before) {
     user_pairs found{&user.pairs, key_of(before) + ' '};
     if (before.empty()) return found;
     for (auto at = user.pairs.lower_bound(found.before);
-         at != user.pairs.end() && at->first.starts_with(found.before); ++at)
+         at != user.pairs.end() && at->first.starts_with(found.before); ++at) {
         found.total += at->second.count;
+        ++found.kinds;
+    }
     return found;
 }
 
@@ -124,9 +127,11 @@ double user_likelihood(const learnt& user, const user_pairs& after, std::string_
     const auto word = user.words.find(key);
     const double single =
         word == user.words.end() || user.total == 0 ? 0 : double(word->second.count) / user.total;
-    const learnt::entry* pair = after.total > 0 ? after.find(key) : nullptr;
-    // As much weight for the single word as one more pair would have.
-    return ((pair ? pair->count : 0) + single) / (after.total + 1);
+    if (after.total == 0) return single;
+    const learnt::entry* pair = after.find(key);
+    // The single word weighs as much as the different words seen after the word before: the
+    // more kinds of word follow it, the likelier a new one (Witten-Bell).
+    return ((pair ? pair->count : 0) + after.kinds * single) / (after.total + after.kinds);
 }
 
 struct candidate {
@@ -139,17 +144,25 @@ struct candidate {
 // alone among those that begin with the letters typed.
 void model_candidates(const model& m, const model_context& c, id_range range, std::size_t most,
                       std::vector<id>& into) {
+    const std::size_t wanted = most * single_candidates;
+    // Of the words seen after the context, those seen most often.
     const auto following = [&](const std::vector<std::uint32_t>& start,
-                               const std::vector<std::uint32_t>& words, id context) {
+                               const std::vector<std::uint32_t>& words,
+                               const std::vector<std::uint32_t>& counts, id context) {
         const auto first = words.begin() + start[context],
                    last = words.begin() + start[context + 1];
-        for (auto at = std::lower_bound(first, last, range.low); at != last && *at < range.high;
-             ++at)
-            into.push_back(*at);
+        const auto low = std::lower_bound(first, last, range.low);
+        const auto high = std::lower_bound(low, last, range.high);
+        std::vector<std::uint32_t> places(static_cast<std::size_t>(high - low));
+        std::iota(places.begin(), places.end(), static_cast<std::uint32_t>(low - words.begin()));
+        const std::size_t kept = std::min(places.size(), wanted);
+        std::ranges::partial_sort(places, places.begin() + std::ptrdiff_t(kept),
+                                  std::ranges::greater{},
+                                  [&counts](std::uint32_t at) { return counts[at]; });
+        for (std::size_t i = 0; i < kept; ++i) into.push_back(words[places[i]]);
     };
-    if (c.pair != none) following(m.triple_start, m.triple_word, c.pair);
-    if (c.before != none) following(m.pair_start, m.pair_word, c.before);
-    const std::size_t wanted = most * single_candidates;
+    if (c.pair != none) following(m.triple_start, m.triple_word, m.triple_count, c.pair);
+    if (c.before != none) following(m.pair_start, m.pair_word, m.pair_count, c.before);
     if (range.high - range.low > wanted * 16) {
         // Many words: the likeliest of them come early among all words by count.
         std::size_t found = 0;

@@ -172,7 +172,7 @@ constexpr int text_area_capacity = 500;
 } // namespace
 
 void click() {
-    sndPlaySound(click_sound, SND_ASYNC);
+    if (!app().row.quiet) sndPlaySound(click_sound, SND_ASYNC);
 }
 
 namespace {
@@ -264,12 +264,12 @@ void about_command() {
     MessageBox(keyboard(), "     Quillomar Virtual Keyboard V1.3.\n\n", "About...", MB_OK);
 }
 
+} // namespace
+
 void clear_command() {
     app().text.clear();
     SetDlgItemText(keyboard(), id_textarea, "");
 }
-
-} // namespace
 
 int print_char(std::string_view key_cap, std::string_view key, std::int16_t capint) {
     state& s = app();

@@ -125,7 +125,7 @@ int window_keycode_modules(std::int16_t winid, std::int16_t code) {
     state& s = app();
     switch (winid) {
     case dialog_keyboard:
-        s.return_code = wrap16(key_set_one(code));
+        s.return_code = wrap16(keyboard_command(code));
         break;
     case dialog_file_choice:
         s.return_code = wrap16(get_file_kek(code));
@@ -145,6 +145,7 @@ int destructor(std::int16_t mbid) {
         DestroyWindow(dialog_window(mbid));
         return 0;
     }
+    save_learnt_words();
     if (app().allow_edit == 0) {
         DestroyWindow(keyboard());
         return 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/win/types.hpp"
+#include "predict/predict.hpp"
 
 namespace vk {
 
@@ -160,6 +162,20 @@ struct state {
     // Each key also goes to the program that has the input focus, as the key it is.
     bool type_into_focus = false;
 
+    // The row of word suggestions above the layout: how many (0: no row), what it shows, and
+    // the words they come from, loaded once the window is on screen.
+    struct suggestion_row {
+        std::int16_t words = 0;
+        bool learn = true; // completed words are learnt
+        std::vector<std::string> shown;
+        predict::model model; // the English model, unless one is given before the row loads
+        predict::learnt user;
+        bool loaded = false;
+        bool may_save = true; // false: the learnt file is not ours to write
+        std::chrono::steady_clock::time_point saved{}; // when the learnt words were last written
+        bool quiet = false; // a chosen word's keys: its one click has been played
+    } row{};
+
     // The layout's extra keys, and how each modifier stands (by modifier, none unused) and
     // whether a key went with it since it was latched.
     extra_keys extra;
@@ -207,6 +223,32 @@ bool on_layout(std::int16_t id);
 // its key), or none when no key does. With Caps Lock on (`caps`) a capital letter needs no Shift,
 // and a small letter cannot be typed.
 std::vector<std::int16_t> keys_typing(char c, bool caps);
+
+// ---- Word suggestions -----------------------------------------------------------------------
+
+// The suggestion buttons, left to right, and the command that loads the words once the window
+// is on screen. None of them is in the key table.
+inline constexpr std::int16_t id_first_suggestion = 90;
+inline constexpr int most_suggestions = 8;
+inline constexpr std::int16_t id_load_words = 89;
+// The row's height above the layout, and the file of the learnt words in the layouts folder.
+inline constexpr int suggestion_row_height = 36;
+inline constexpr std::string_view learnt_words_file = "words";
+inline constexpr std::string_view english_model_file = "english.words";
+
+// Returns whether `id` is one of the suggestion buttons.
+bool is_suggestion(std::int16_t id);
+
+// Returns nothing after making the row's buttons above the layout, hidden until they hold a word,
+// and asking for the words to be loaded once the window is on screen (without a row: nothing).
+void create_suggestion_row();
+
+// Returns 1 after handling command `code` of the keyboard window: a key (key_set_one), a
+// suggestion chosen, or the loading of the words; the row then shows what fits the text.
+int keyboard_command(std::int16_t code);
+
+// Returns nothing after writing the learnt words if they changed (and may be written).
+void save_learnt_words();
 
 // Returns 1 (the keyboard stays open) after handling command `id` of the keyboard window.
 int key_set_one(std::int16_t id);
@@ -419,5 +461,8 @@ void arrow_command(std::int16_t id);
 // Shows the edit controls when they are hidden and hides them when they are shown; returns
 // nothing.
 void hide_command();
+
+// Empties the composed text and the text area, as "Clear String" does; returns nothing.
+void clear_command();
 
 } // namespace vk

@@ -245,6 +245,7 @@ int constr_keyb1() {
     CreateWindow("BorStatic", hint_text, child | WS_BORDER | 0x10C0, s.x[id_textarea],
                  s.y[id_textarea], s.w[id_textarea], s.l[id_textarea], kbd, id_textarea, inst);
     for (const spoken_name& n : spoken_names) SetAccessibleName(GetDlgItem(kbd, n.id), n.name);
+    create_suggestion_row();
     s.text.clear();
     return 0;
 }

@@ -138,7 +138,8 @@ class described : public QAccessibleWidget {
 };
 
 // A push button (a key, a picture button) or a radio button. A key the program holds down
-// (Caps Lock on, Shift armed) is checked and pressed.
+// (Caps Lock on, Shift armed) is checked and pressed; a latched modifier pressed, a locked one
+// checked.
 class button final : public described {
   public:
     explicit button(QAbstractButton* b)
@@ -153,10 +154,12 @@ class button final : public described {
 
     QAccessible::State state() const override {
         QAccessible::State s = described::state();
-        const bool held = the()->property(held_property).toBool();
-        s.checkable = held || the()->isCheckable();
-        s.checked = held || the()->isChecked();
-        s.pressed = held || the()->isDown();
+        const auto hold = static_cast<holding>(the()->property(held_property).toInt());
+        const bool checked = hold == holding::held || hold == holding::locked;
+        const bool pressed = hold == holding::held || hold == holding::latched;
+        s.checkable = checked || the()->isCheckable();
+        s.checked = checked || the()->isChecked();
+        s.pressed = pressed || the()->isDown();
         s.selected = highlighted(widget());
         return s;
     }
@@ -502,9 +505,9 @@ void set_highlighted(QWidget* control, int entry, bool on) {
     QAccessible::updateAccessibility(&selection);
 }
 
-void set_held(QAbstractButton* button, bool held) {
-    if (button->property(held_property).toBool() == held) return;
-    button->setProperty(held_property, held);
+void set_held(QAbstractButton* button, holding hold) {
+    if (button->property(held_property).toInt() == static_cast<int>(hold)) return;
+    button->setProperty(held_property, static_cast<int>(hold));
     QAccessible::State changed;
     changed.checked = changed.pressed = true;
     QAccessibleStateChangeEvent event(button, changed);

@@ -15,9 +15,13 @@ namespace win::qt {
 // Makes the descriptions of this file the ones assistive technology gets. Safe to call again.
 void install_accessibility();
 
-// Holds `button` down (or lets it go) for assistive technology, which is told of the change;
-// nothing on screen changes.
-void set_held(QAbstractButton* button, bool held);
+// How the program holds a push button down: held (Caps Lock on, Shift armed: checked and
+// pressed), latched for the next key (pressed only) or locked until released (checked only).
+enum class holding { none, held, latched, locked };
+
+// Holds `button` as `hold` says for assistive technology, which is told of the change; nothing
+// on screen changes.
+void set_held(QAbstractButton* button, holding hold);
 
 // Marks `control`, or its list entry `entry` when that is 0 or more, as highlighted by switch
 // scanning (or takes the mark away): it is selected for assistive technology, which is told of

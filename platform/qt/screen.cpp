@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/qt/access/controls.hpp"
 #include "platform/qt/accessible.hpp"
 #include "platform/qt/conversions.hpp"
 #include "platform/qt/message_box.hpp"
@@ -88,6 +89,7 @@ QWidget* screen::make_top_level(const window_record& record) {
         input_given();
     };
     window->on_geometry = [this, hwnd] { settle(hwnd); };
+    if (docks(record)) window->setWindowFlag(Qt::FramelessWindowHint);
     if (zooms(record)) {
         // Maximised, a window that zooms shows its keys as large as the screen allows.
         window->setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -118,12 +120,27 @@ void screen::keep_stacked(QWidget* window, const window_record& record) {
 
 QWidget* screen::make_control(const window_record& record, QWidget* parent) {
     const HWND hwnd = record.hwnd;
-    return win::qt::make_control(record, parent, [this, hwnd] {
+    QWidget* made = win::qt::make_control(record, parent, [this, hwnd] {
         // The moment a click is the program's, for what comes of it, such as a key typed.
         trace("input", "click");
         post_click(hwnd);
         input_given();
     });
+    auto* button = qobject_cast<QAbstractButton*>(made);
+    if (button && (record.style & BS_AUTOREPEAT)) {
+        // The desktop's repeat is read once, when the first key that repeats is made.
+        if (repeat_delay_ms_ == 0) {
+            const key_repeat desktop = desktop_key_repeat();
+            repeat_delay_ms_ = desktop.delay_ms;
+            repeat_interval_ms_ = desktop.interval_ms;
+        }
+        button->setAutoRepeat(true);
+        button->setAutoRepeatDelay(repeat_delay_ms_);
+        button->setAutoRepeatInterval(repeat_interval_ms_);
+    }
+    if (button && (record.style & BS_NOREPEAT))
+        button->setProperty(access::no_repeat_property, true);
+    return made;
 }
 
 void screen::created(const window_record& record) {
@@ -137,7 +154,7 @@ void screen::created(const window_record& record) {
     text_changed(record);
     list_changed(record);
     check_changed(record);
-    if (!record.name.empty()) name_changed(record);
+    if (!record.name.empty() || !record.description.empty()) name_changed(record);
     if (access_) access_->fill(made);
     moved(record);
     shown(record);
@@ -155,11 +172,18 @@ void screen::destroyed(HWND hwnd) {
 void screen::shown(const window_record& record) {
     QWidget* shown = widget(record.hwnd);
     if (!shown) return;
-    shown->setVisible(record.visible);
-    if (record.visible && shown->isWindow()) {
+    const bool visible = on_screen(record);
+    if (docks(record) && !visible) reserve_strip(shown, false);
+    shown->setVisible(visible);
+    if (visible && shown->isWindow()) {
         shown->raise();
         if (!shown->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) shown->activateWindow();
         keep_stacked(shown, record);
+        if (docks(record)) reserve_strip(shown, true);
+    }
+    if (hides(record) && visible != was_on_screen_) {
+        was_on_screen_ = visible;
+        if (visibility_) visibility_(visible);
     }
 }
 
@@ -168,9 +192,15 @@ void screen::moved(const window_record& record) {
     if (auto* window = dynamic_cast<dialog_window*>(moved))
         place_top_level(window, record);
     else if (moved) {
-        moved->setGeometry(at_scale(to_qrect(record.rect), scale_of(record.parent)));
+        moved->setGeometry(at_scale(to_qrect(record.rect).translated(0, space_above(record.parent)),
+                                    scale_of(record.parent)));
         make_room_for(record);
     }
+}
+
+int screen::space_above(HWND top_level) {
+    const window_record* record = find_record(top_level);
+    return record ? record->space_above : 0;
 }
 
 int screen::band_height(const window_record& record) const {
@@ -211,18 +241,23 @@ QSize controls_reach(HWND top_level) {
 void screen::place_top_level(dialog_window* window, const window_record& record) {
     const QMargins margins = frame_margins(window);
     const QRect given = to_qrect(record.rect);
-    const QPoint corner = record.rect_is_client
-                              ? given.topLeft() - QPoint(margins.left(), margins.top())
-                              : given.topLeft();
-    // The access band lies below the client area the record holds.
+    // Space asked for above the client area the record holds lies outside it, and so does the
+    // access band below.
+    const QPoint corner =
+        (record.rect_is_client ? given.topLeft() - QPoint(margins.left(), margins.top())
+                               : given.topLeft()) -
+        QPoint(0, record.space_above);
     const QSize client =
         (record.rect_is_client ? given.size() : given.size().shrunkBy(margins)).expandedTo({1, 1}) +
-        QSize(0, band_height(record));
+        QSize(0, band_height(record) + record.space_above);
     const QRect area = screen_of(QRect(corner, client.grownBy(margins)))->availableGeometry();
     const double zoom = zooms(record) ? zoom_ : 1.0;
-    const QSize holding = controls_reach(record.hwnd) + QSize(0, band_height(record));
+    // The space above and the band below hold no control of the record.
+    const QSize holding =
+        controls_reach(record.hwnd) + QSize(0, band_height(record) + record.space_above);
     const QSize kept = clamped(client, holding, area, margins);
-    const auto [placed, scale] = fit(corner, kept, margins, area, zoom);
+    auto [placed, scale] = fit(corner, kept, margins, area, zoom);
+    placed = placed_for_desktop(record, placed, kept, margins, scale);
 
     const double scale_before = scale_of(record.hwnd);
     placements_[record.hwnd.value] = {placed, margins, scale, kept, zoom, scale, false, client};
@@ -242,8 +277,8 @@ void screen::make_room_for(const window_record& control) {
     if (found == placements_.end() || !parent || !window || r.width() <= 0 || r.height() <= 0)
         return;
     const placement& p = found->second;
-    // The band lies below the controls.
-    const QSize room = p.layout - QSize(0, band_height(*parent));
+    // The controls lie below the space above, and above the band.
+    const QSize room = p.layout - QSize(0, band_height(*parent) + parent->space_above);
     if ((p.layout.width() < p.asked.width() && r.x() + r.width() > room.width()) ||
         (p.layout.height() < p.asked.height() && r.y() + r.height() > room.height()))
         place_top_level(window, *parent);
@@ -355,7 +390,9 @@ void screen::text_changed(const window_record& record) {
     else if (auto* button = qobject_cast<QAbstractButton*>(target))
         button->setText(text);
     else if (auto* view = dynamic_cast<text_view*>(target))
-        view->set_text(text); // the typed text as it is, "&" included
+        // The typed text as it is, "&" included; one dot for each character of a concealed one.
+        view->set_text(concealed_.contains(record.hwnd.value) ? QString(text.size(), u'\u2022')
+                                                              : text);
     else if (auto* edit = qobject_cast<QLineEdit*>(target)) {
         // The caret starts in front of a given text, so what the user types goes before a
         // given extension.
@@ -379,14 +416,27 @@ void screen::check_changed(const window_record& record) {
         const QSignalBlocker quiet(radio);
         radio->setChecked(record.check == BST_CHECKED);
     } else if (auto* button = qobject_cast<QAbstractButton*>(target)) {
-        // A push button the program holds (a latched key) looks as before: its caption says
-        // so to the eye.
-        set_held(button, record.check == BST_CHECKED);
+        // A push button the program holds (Caps Lock, an armed Shift) looks as before: its
+        // caption says so to the eye. A modifier's latch or lock is drawn on it.
+        const bool latched = record.check == BST_LATCHED, locked = record.check == BST_LOCKED;
+        set_held(button, record.check == BST_CHECKED ? holding::held
+                         : latched                   ? holding::latched
+                         : locked                    ? holding::locked
+                                                     : holding::none);
+        set_modifier_mark(button, latched, locked);
     }
 }
 
 void screen::name_changed(const window_record& record) {
-    if (QWidget* target = widget(record.hwnd)) target->setAccessibleName(to_qt(record.name));
+    QWidget* target = widget(record.hwnd);
+    if (!target) return;
+    target->setAccessibleName(to_qt(record.name));
+    target->setAccessibleDescription(to_qt(record.description));
+}
+
+void screen::enabled_changed(const window_record& record) {
+    if (QWidget* target = widget(record.hwnd))
+        target->setEnabled((record.style & WS_DISABLED) == 0);
 }
 
 void screen::list_changed(const window_record& record) {
@@ -411,10 +461,10 @@ void screen::refresh(window_record& record) {
             return;
         const QMargins margins = frame_margins(window);
         const QSize client = (QSizeF(window->size()) / placed->second.drawn).toSize() -
-                             QSize(0, band_height(record));
-        record.rect =
-            to_rect(QRect(window->geometry().topLeft() - QPoint(margins.left(), margins.top()),
-                          client.grownBy(margins)));
+                             QSize(0, band_height(record) + record.space_above);
+        record.rect = to_rect(QRect(window->geometry().topLeft() -
+                                        QPoint(margins.left(), margins.top() - record.space_above),
+                                    client.grownBy(margins)));
         record.rect_is_client = false;
     } else if (auto* edit = qobject_cast<QLineEdit*>(target)) {
         // What the user typed is taken as given or refused, never silently changed.

@@ -15,11 +15,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/qt/access/access.hpp"
+#include "platform/qt/docking.hpp"
 #include "platform/qt/sound.hpp"
 #include "platform/qt/typing/route.hpp"
 #include "platform/win/driver.hpp"
@@ -73,6 +76,32 @@ class screen final : public driver {
     void use_access(const access::settings& chosen, access::program_shape shape);
     const access::methods* access_methods() const { return access_.get(); }
 
+    // Windows made from dialog template `template_id` are kept off the screen (withdrawn: not on
+    // the screen nor in a task bar) while held hidden, from `hidden` on; `visibility` is told
+    // each time one comes on the screen or leaves it.
+    void hide_when_asked(int template_id, bool hidden, std::function<void(bool)> visibility);
+    void hold_hidden(bool hidden);
+    bool held_hidden() const { return held_hidden_; }
+
+    // The window that hides when asked stands out of the way of `field` (a rectangle on the
+    // screen, in its pixels), above or below it, while it would cover it; none: where the
+    // program places it. Its record keeps the program's place.
+    void keep_clear_of(std::optional<QRect> field);
+
+    // Windows made from dialog template `template_id` stand at `at` of their screen, as wide as
+    // it, drawn at the factor that takes and without a frame, and keep that strip of the screen
+    // free of other windows while they are shown (_NET_WM_STRUT_PARTIAL). Their records keep
+    // the program's place and size.
+    void dock(int template_id, dock_edge at);
+
+    // The text control `hwnd` shows dots for its characters, also to assistive technology,
+    // while `concealed`.
+    void conceal_text(HWND hwnd, bool concealed);
+    // The control `hwnd` cannot be pressed while `held`, whatever its style says.
+    void hold_disabled(HWND hwnd, bool held);
+    // Closes the top-level window `hwnd` as its close box does.
+    void close_window(HWND hwnd);
+
     // The click sound and the rest of the sound set-up, made ready once a window shows.
     sound_player& sound() { return sound_; }
 
@@ -85,6 +114,7 @@ class screen final : public driver {
     void list_changed(const window_record& record) override;
     void mark_changed(const window_record& record) override;
     void name_changed(const window_record& record) override;
+    void enabled_changed(const window_record& record) override;
     void refresh(window_record& record) override;
     void repaint(HWND hwnd) override;
     base_units dialog_base_units(const window_record& dialog) override;
@@ -126,6 +156,14 @@ class screen final : public driver {
     void stack_as_wished(QWidget* window, const window_record& record);
     void keep_stacked(QWidget* window, const window_record& record);
     int band_height(const window_record& record) const;
+    bool hides(const window_record& record) const;
+    bool docks(const window_record& record) const;
+    bool on_screen(const window_record& record) const;
+    QRect placed_for_desktop(const window_record& record, const QRect& placed, const QSize& layout,
+                             const QMargins& margins, double& scale) const;
+    void reserve_strip(QWidget* window, bool reserved);
+    // The space a top-level window has above its client area's place (0 for none).
+    static int space_above(HWND top_level);
 
     std::unordered_map<std::uint32_t, QPointer<QWidget>> widgets_;
     std::unordered_map<int, QMargins> known_margins_; // by window flags
@@ -141,8 +179,18 @@ class screen final : public driver {
     std::function<double()> starting_zoom_;
     double zoom_ = 1;
     std::unique_ptr<stay_on_top> stay_on_top_; // made when no window manager keeps windows on top
-    std::unique_ptr<typist> typist_;           // while typing into programs
+    // The desktop's key repeat, read once a key that repeats is made (0: not yet).
+    int repeat_delay_ms_ = 0, repeat_interval_ms_ = 0;
+    std::unique_ptr<typist> typist_; // while typing into programs
     std::unique_ptr<access::methods> access_;
+    int hide_template_ = -1; // none
+    bool held_hidden_ = false;
+    bool was_on_screen_ = false;
+    std::function<void(bool)> visibility_;
+    std::optional<QRect> clear_of_;
+    int dock_template_ = -1; // none
+    dock_edge dock_at_ = dock_edge::bottom;
+    std::unordered_set<std::uint32_t> concealed_;
 };
 
 } // namespace win::qt

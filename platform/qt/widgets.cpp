@@ -35,11 +35,42 @@ class target_mark final : public overlay {
     }
 };
 
-target_mark* mark_of(const QWidget* target) {
+template <class Mark>
+Mark* mark_of(const QWidget* target) {
     for (QObject* child : target->children())
-        if (auto* mark = dynamic_cast<target_mark*>(child)) return mark;
+        if (auto* mark = dynamic_cast<Mark*>(child)) return mark;
     return nullptr;
 }
+
+// A latched or locked modifier: drawn over the key in the highlight colour, so that it scales
+// with the key and keeps its caption readable.
+class modifier_mark final : public overlay {
+  public:
+    modifier_mark(QWidget* target, bool locked) : overlay(target), locked_(locked) {}
+
+    void set_locked(bool locked) {
+        if (locked_ == locked) return;
+        locked_ = locked;
+        surface()->update();
+    }
+
+  protected:
+    void paint(QPainter& painter) override {
+        const QRect all = surface()->rect();
+        QColor tint = surface()->palette().color(QPalette::Highlight);
+        tint.setAlpha(locked_ ? 110 : 60);
+        painter.fillRect(all, tint);
+        if (!locked_) return;
+        tint.setAlpha(255);
+        const int bar = std::max(3, all.height() / 8);
+        painter.fillRect(
+            QRect(all.left() + all.width() / 4, all.bottom() + 1 - 2 * bar, all.width() / 2, bar),
+            tint);
+    }
+
+  private:
+    bool locked_;
+};
 
 bool above_or_left(const QWidget* a, const QWidget* b) {
     return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
@@ -192,9 +223,20 @@ QString without_mnemonics(const QString& text) {
 }
 
 void set_marked(QWidget* target, bool marked) {
-    target_mark* mark = mark_of(target);
+    target_mark* mark = mark_of<target_mark>(target);
     if (marked && !mark) new target_mark(target);
     if (!marked) delete mark;
+}
+
+void set_modifier_mark(QWidget* target, bool latched, bool locked) {
+    modifier_mark* mark = mark_of<modifier_mark>(target);
+    if (!latched && !locked) {
+        delete mark;
+    } else if (mark) {
+        mark->set_locked(locked);
+    } else {
+        new modifier_mark(target, locked);
+    }
 }
 
 std::vector<QWidget*> controls_by_place(QWidget* window) {

@@ -97,6 +97,11 @@ class overlay : public QObject {
 // place, size and visibility, stays above its neighbours and takes no input.
 void set_marked(QWidget* target, bool marked);
 
+// Draws on the key `target` how its modifier stands (latched: tinted; locked: tinted deeper
+// with a bar along its foot, as a lock's light), or takes that away (`locked` and `latched`
+// both false).
+void set_modifier_mark(QWidget* target, bool latched, bool locked);
+
 // Returns the controls of `window` that Tab reaches, in the order order_tabs_by_place gives.
 std::vector<QWidget*> controls_by_place(QWidget* window);
 

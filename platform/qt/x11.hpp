@@ -31,4 +31,15 @@ xcb_window_t window_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_
 // Returns whether a window manager runs on the X server Qt shows on; false off X11.
 bool window_manager_running();
 
+// The desktop's key repeat: how long a key is held before it repeats, then how often.
+struct key_repeat {
+    int delay_ms = 600;
+    int interval_ms = 40;
+};
+
+// Returns the key repeat of the X server the program shows on (its XKB delay and rate) on an
+// X11 desktop; elsewhere, as on a Wayland desktop whose repeat is the compositor's, 600 ms and
+// 25 a second.
+key_repeat desktop_key_repeat();
+
 } // namespace win::qt

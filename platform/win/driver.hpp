@@ -36,6 +36,7 @@ struct window_record {
     std::string description{}; // SetAccessibleDescription
     std::string font_name{};   // dialogs: the template's font
     int font_points = 0;
+    int space_above = 0; // top-level: client area above `rect` (SetSpaceAbove)
 };
 
 // A dialog font's average character width and height in pixels: a dialog unit is a quarter of

@@ -39,6 +39,12 @@ BOOL IsWindowVisible(HWND hwnd);
 // it changes nothing else about the window.
 BOOL HighlightWindow(HWND hwnd, BOOL mark);
 
+// Returns TRUE after giving the top-level window `pixels` of client area above its place, where
+// controls placed above its top (at negative places) show; FALSE for a dead handle or a child.
+// Its rectangle, as set and as read, stays that of the window without that space, which lies
+// outside it: what is placed below the top stays where it was on the screen.
+BOOL SetSpaceAbove(HWND hwnd, int pixels);
+
 // Returns TRUE after giving the window the name assistive technology calls it by, where its text
 // does not say what it is (two keys of one caption, a text area showing what was typed); an
 // empty name gives it back its text's. FALSE for a dead handle. Nothing on screen changes.

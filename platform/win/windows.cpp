@@ -208,6 +208,18 @@ BOOL HighlightWindow(HWND hwnd, BOOL mark) {
     return TRUE;
 }
 
+BOOL SetSpaceAbove(HWND hwnd, int pixels) {
+    window_record* r = live(hwnd);
+    if (!r || r->parent) return FALSE;
+    if (r->space_above == pixels) return TRUE;
+    r->space_above = pixels;
+    notify(&driver::moved, *r);
+    // Its controls stand where they stood in the window's client area, which has grown above.
+    for (HWND child : all_windows())
+        if (window_record* c = live(child); c && c->parent == hwnd) notify(&driver::moved, *c);
+    return TRUE;
+}
+
 BOOL SetAccessibleName(HWND hwnd, std::string_view name) {
     window_record* r = live(hwnd);
     if (!r) return FALSE;

@@ -1,11 +1,20 @@
 #!/usr/bin/env python3
-"""Makes the English words model, english.words, from the text of the GNU version of the
-Collaborative International Dictionary of English (Debian's package dict-gcide, GPL-2.0-or-later):
-its definitions, usage notes and quotations as running text, without headwords, pronunciations,
-etymologies and source marks. The same input gives the same file, byte for byte.
+"""Makes the English words model, english.words, from running English text of three kinds, each
+from a Debian package and each free to ship under GPL-3.0-or-later:
 
-    apt-get install dict-gcide
-    predict/english/make_model.py [/usr/share/dictd/gcide.dict.dz] [predict/english/english.words]
+- the definitions, usage notes and quotations of GCIDE, the GNU version of the Collaborative
+  International Dictionary of English (dict-gcide 0.48.5+nmu2, GPL-2.0-or-later), without
+  headwords, pronunciations, etymologies, source marks and lists of synonyms;
+- Herman Melville's Moby-Dick (1851, public domain), as r-cran-tokenizers 0.3.0 (MIT) ships it
+  for R, read with Rscript;
+- the prose of the Python 3.11 documentation (python3.11-doc 3.11.2-6+deb12u9, PSF License
+  Version 2, which is compatible with the GPL): its tutorial, how-tos, FAQ, what's new, library and
+  language reference, without code, headings and markup.
+
+The same input gives the same file, byte for byte.
+
+    apt-get install dict-gcide r-cran-tokenizers r-base-core python3.11-doc
+    predict/english/make_model.py [OUTPUT]
 
 Words are the keyboard's: runs of ASCII letters, apostrophes and hyphens, without the
 apostrophes and hyphens at their edges; they are counted in lower case and written as they are
@@ -15,15 +24,22 @@ words.
 """
 
 import collections
+import glob
 import gzip
+import itertools
+import os
 import re
+import subprocess
 import sys
 
-DEFAULT_SOURCE = "/usr/share/dictd/gcide.dict.dz"
+GCIDE = "/usr/share/dictd/gcide.dict.dz"
+TOKENIZERS_DATA = "/usr/lib/R/site-library/tokenizers/data/Rdata"
+PYTHON_DOCS = "/usr/share/doc/python3.11/html/_sources/"
+PYTHON_DOCS_PARTS = ["tutorial", "howto", "faq", "whatsnew", "library", "reference"]
 DEFAULT_OUTPUT = "predict/english/english.words"
 
 MAGIC = b"quillomar-vk words 1\n"
-MOST_WORDS = 40000
+MOST_WORDS = 60000
 LONGEST_WORD = 24
 LEAST_PAIR = 2
 LEAST_TRIPLE = 2
@@ -32,7 +48,7 @@ SENTENCE_ENDS = set('.!?;:\n()[]{}"')
 WORD = re.compile(r"[A-Za-z'-]+")
 
 
-def running_text(dictionary):
+def dictionary_text(dictionary):
     """Yields the paragraphs of the dictionary's bodies as plain text."""
     entry = []
     for line in dictionary.splitlines():
@@ -62,6 +78,45 @@ def paragraphs(lines):
             yield paragraph
 
 
+def novel_text():
+    """Yields the paragraphs of Moby-Dick, from its first chapter to its end."""
+    script = ('e <- new.env(); lazyLoad("%s", envir = e); writeLines(get("mobydick", e))'
+              % TOKENIZERS_DATA)
+    text = subprocess.run(["Rscript", "-e", script], check=True, capture_output=True,
+                          encoding="utf-8").stdout
+    text = text[text.index("CHAPTER 1. Loomings"):text.rindex("End of Project Gutenberg")]
+    for paragraph in re.split(r"\n\s*\n", text):
+        paragraph = " ".join(paragraph.split())
+        if paragraph:
+            yield paragraph
+
+
+RULE = re.compile(r"^[=\-~^\"*#+]{3,}\s*$")
+
+
+def documentation_text():
+    """Yields the prose paragraphs of the Python documentation's reStructuredText sources: not
+    indented (code, directives' bodies), no directive, no heading; roles, links and emphasis
+    reduced to their text, literal code to a break."""
+    files = sorted(itertools.chain.from_iterable(
+        glob.glob(os.path.join(PYTHON_DOCS, part, "*.txt")) for part in PYTHON_DOCS_PARTS))
+    for name in files:
+        with open(name, encoding="utf-8") as f:
+            text = f.read()
+        for paragraph in re.split(r"\n\s*\n", text):
+            lines = paragraph.split("\n")
+            if not lines[0] or lines[0][0].isspace() or lines[0].startswith("..") or \
+                    RULE.match(lines[0]) or (len(lines) > 1 and RULE.match(lines[1])):
+                continue
+            paragraph = " ".join(line.strip() for line in lines if not RULE.match(line))
+            paragraph = re.sub(r":[a-z:]+:`~?([^`<]*?)(\s*<[^>]*>)?`", r"\1", paragraph)
+            paragraph = re.sub(r"`([^`<]*?)\s*<[^>]*>`_+", r"\1", paragraph)
+            paragraph = re.sub(r"``[^`]*``", " ; ", paragraph)
+            paragraph = re.sub(r"`([^`]*)`_*", r"\1", paragraph)
+            paragraph = re.sub(r"\*\*?([^*]*)\*\*?", r"\1", paragraph)
+            yield " ".join(paragraph.replace("::", ":").split())
+
+
 def sentences(paragraph):
     """Yields the runs of words that stand as one another's context, as lists of words."""
     run = []
@@ -84,11 +139,11 @@ def sentences(paragraph):
         yield run
 
 
-def count(dictionary):
+def count(paragraphs):
     singles = collections.Counter()
     forms = collections.defaultdict(collections.Counter)
     runs = []
-    for paragraph in running_text(dictionary):
+    for paragraph in paragraphs:
         for run in sentences(paragraph):
             keys = [w.lower() for w in run]
             singles.update(keys)
@@ -107,8 +162,8 @@ def usual_form(key, variants):
     return min(variants.items(), key=lambda item: (-item[1], item[0]))[0]
 
 
-def build(dictionary):
-    singles, forms, runs = count(dictionary)
+def build(paragraphs):
+    singles, forms, runs = count(paragraphs)
     eligible = [(n, k) for k, n in singles.items() if len(k) <= LONGEST_WORD and n >= 2]
     eligible.sort(key=lambda item: (-item[0], item[1]))
     vocabulary = sorted(k for _, k in eligible[:MOST_WORDS])
@@ -170,11 +225,11 @@ def put(out, value):
 
 
 def main():
-    source = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_SOURCE
-    output = sys.argv[2] if len(sys.argv) > 2 else DEFAULT_OUTPUT
-    with gzip.open(source, "rt", encoding="utf-8", errors="replace") as f:
+    output = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_OUTPUT
+    with gzip.open(GCIDE, "rt", encoding="utf-8", errors="replace") as f:
         dictionary = f.read()
-    data, words, pairs, triples = build(dictionary)
+    data, words, pairs, triples = build(itertools.chain(
+        dictionary_text(dictionary), novel_text(), documentation_text()))
     with open(output, "wb") as f:
         f.write(data)
     print(f"{output}: {words} words, {pairs} pairs, {triples} triples, {len(data)} bytes")

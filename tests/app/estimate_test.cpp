@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "platform/rtl/rtl.hpp"
 #include "tests/predict/words_model.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "vk/vk.hpp"
 
 namespace {
@@ -95,10 +98,24 @@ TEST_F(Estimate, ReportLeavesScanningOutWithoutItAndNamesWhatWasLeftOut) {
 }
 
 TEST(EstimateCommand, FailsWithOneLineForATextThatCannotBeRead) {
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(app::estimate_command("/nonexistent/text.txt", "", "", {}), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "quillomar-vk: /nonexistent/text.txt: cannot be read (No such file or directory)\n");
+    const test_support::scratch_folder folder;
+    const std::string fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct {
+        std::string file;
+        std::string said;
+    } const cases[] = {
+        {"/nonexistent/text.txt",
+         "/nonexistent/text.txt: cannot be read (No such file or directory)"},
+        // Opening a FIFO for reading would wait for a writer for ever.
+        {fifo, fifo + ": cannot be read (Illegal seek)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(app::estimate_command(c.file, "", "", {}), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "quillomar-vk: " + c.said + "\n");
+    }
 }
 
 } // namespace

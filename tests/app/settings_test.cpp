@@ -151,6 +151,68 @@ TEST(SettingsOptions, WrongOptionsAreRefusedWithTheirReason) {
     EXPECT_EQ(named.files, std::vector<std::string>{"A.KMF"});
 }
 
+TEST(SettingsDesktop, ShowingOnFocusTypesUnlessToldAndDockTakesItsWords) {
+    const struct {
+        const char* text;
+        std::vector<std::string> words;
+        bool auto_show, type, on_top;
+        const char* dock;
+        std::vector<std::string> problems;
+    } cases[] = {
+        // file | command line | auto_show, type, on_top, dock | problems
+        {"", {"--auto-show"}, true, true, true, "", {}},
+        {"[window]\nauto_show = yes\n", {"--no-type"}, true, false, false, "", {}},
+        {"[typing]\ntype = false\n[window]\nauto_show = yes\n", {}, true, false, false, "", {}},
+        {"[window]\ndock = Top\n", {}, false, false, false, "top", {}},
+        {"[window]\ndock = bottom\n", {"--no-dock"}, false, false, false, "", {}},
+        {"", {"--dock=bottom"}, false, false, false, "bottom", {}},
+        {"[window]\ndock = left\n",
+         {},
+         false,
+         false,
+         false,
+         "",
+         {"f.conf:2: dock takes one of bottom,top or off; it stays off"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> problems;
+        const app::settings got = read_text(c.text, problems, c.words);
+        EXPECT_EQ(got.auto_show, c.auto_show);
+        EXPECT_EQ(got.type, c.type);
+        EXPECT_EQ(got.on_top, c.on_top);
+        EXPECT_EQ(got.dock, c.dock);
+        EXPECT_EQ(problems, c.problems);
+    }
+}
+
+TEST(SettingsOptions, ShowHideAndToggleTellTheKeyboardThatRuns) {
+    using enum app::options::action;
+    const struct {
+        std::vector<std::string> words;
+        app::options::action what;
+        const char* error;
+    } cases[] = {
+        // words | action | error
+        {{"--show"}, show, ""},
+        {{"--toggle", "A.KMF", "--auto-show"}, toggle, ""},
+        {{"--hide", "--hide"}, hide, ""},
+        {{"--hide", "A.KMF"}, error, "--hide opens no layout"},
+        {{"--show", "--hide"}, error, "--show, --hide and --toggle do not go together"},
+        {{"--toggle", "--check", "a.kmf"},
+         error,
+         "--show, --hide and --toggle do not go with --check, --estimate or --forget-words"},
+        {{"--dock"}, error, "--dock needs a value (--dock=...)"},
+        {{"--dock=side"}, error, "'--dock=side': dock takes one of bottom,top or off"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        const app::options got = app::parse_options(c.words);
+        EXPECT_EQ(got.what, c.what);
+        EXPECT_EQ(got.error, c.error);
+    }
+}
+
 TEST(SettingsFile, LoadsTheFileAndNamesWhatCannotBeRead) {
     test_support::scratch_folder folder;
     const std::string damaged = folder.file("damaged.conf", "[window]\n\nzoom = 2\non_top=1\n");

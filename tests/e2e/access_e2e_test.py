@@ -7,7 +7,8 @@ VK_TRACE is set ("access MS WHAT", MS of the monotonic clock). One scenario per 
     access_e2e_test.py PROGRAM HELPER RESOURCES SCENARIO
 
 Scenarios: dwell, dwell-window-manager, scan, scan-window-manager, step, switch-focus,
-screen-reader, switch-taken.
+screen-reader, switch-taken, switch-types-openbox, switch-types-icewm, dwell-leaving-openbox,
+dwell-leaving-icewm.
 Times are checked as lower bounds only; an upper bound only ends a wait that failed.
 """
 
@@ -225,10 +226,25 @@ class Switch:
         self.last = 0.0
 
     def press(self, key="F12"):
+        self._send(key)
+
+    def down(self, key="F12"):
+        """Presses the switch and holds it down until up()."""
+        self._send("+" + key)
+
+    def up(self, key="F12"):
+        self.keys.stdin.write("-%s\n" % key)
+        self.keys.stdin.flush()
+        self._wait(key)
+
+    def _send(self, line):
         time.sleep(max(0.0, self.last + self.debounce - time.monotonic()))
         self.last = time.monotonic()
-        self.keys.stdin.write(key + "\n")
+        self.keys.stdin.write(line + "\n")
         self.keys.stdin.flush()
+        self._wait(line)
+
+    def _wait(self, key):
         if self.keys.stdout.readline().strip() != "pressed":
             raise AssertionError("the key %s was not pressed" % key)
 
@@ -320,11 +336,7 @@ class SwitchFocus(AccessRun):
 
     def test_the_switch_reaches_the_keyboard_and_not_the_focused_program(self):
         d = self.desktop
-        holder = d.spawn([HELPER, "hold-focus"], stdout=subprocess.PIPE, text=True)
-        lines = queue.Queue()
-        threading.Thread(target=lambda: [lines.put(line.split()) for line in holder.stdout],
-                         daemon=True).start()
-        held = int(lines.get(timeout=30)[0], 16)
+        held, lines = d.hold_focus()
         self.start(["--type", "--step-switch=F11", "DEFAULT.KMF"],
                    env={"XDG_SESSION_TYPE": "wayland"})
         d.find_keyboard()
@@ -344,12 +356,172 @@ class SwitchFocus(AccessRun):
         got = []
         while not lines.empty():
             got.append(lines.get())
-        self.assertEqual([g for g in got if g[1:2] in (["F12"], ["F11"])], [],
+        self.assertEqual([g for g in got if g[1:2] in (("F12",), ("F11",))], [],
                          "the focused program received a switch key")
         self.assertIn("only while one of its windows or another X11 program has the focus",
                       d.vk_errors())
         d.vk.send_signal(signal.SIGTERM)
         self.assertEqual(self.ended(), 0, d.vk_errors())
+
+
+def keys_got(lines, count, timeout=30.0):
+    """Returns (press or release, keysym) of the next `count` keys the focus holder gets. A
+    switch's grab takes the focus from it for a moment, which it tells too."""
+    got = []
+    end = time.monotonic() + timeout
+    while len(got) < count:
+        try:
+            line = lines.get(timeout=max(0.0, end - time.monotonic()))
+        except queue.Empty:
+            raise AssertionError("the focus holder got only %s" % got)
+        if line[0] != "focus-lost":
+            got.append(line[:2])
+    return got
+
+
+def nothing_more(lines):
+    return [line for line in list(lines.queue) if line[0] != "focus-lost"]
+
+
+class SwitchTypesIntoFocus(AccessRun):
+    """--type with an editor focused: the key the key switch chooses reaches the editor, also
+    when the switch is held down long enough to repeat, and once."""
+    desktop_options = dict(window_manager=True)
+
+    def step_to(self, switch, pattern):
+        """Steps the highlight on until it matches `pattern`; the highlight it starts from must
+        have been read."""
+        for _ in range(20):
+            switch.press("F11")
+            if re.fullmatch(pattern, self.trace.next("scan-highlight .*")[1]):
+                return
+        raise AssertionError("no highlight %r: %s" % (pattern, self.desktop.vk_errors()))
+
+    def test_a_chosen_key_reaches_the_focused_program_once(self):
+        d = self.desktop
+        held, lines = d.hold_focus()
+        self.start(["--type", "--step-switch=F11", "DEFAULT.KMF"])
+        d.find_keyboard()
+        switch = Switch(d)
+        self.trace.next(highlight_of("Copy Text"))
+        for letter, hold in (("H", True), ("I", False)):
+            self.step_to(switch, row_with(letter))
+            switch.press()
+            self.trace.next("scan-highlight .*")   # the row's first key
+            self.step_to(switch, highlight_of(letter))
+            if hold:
+                # Chosen at the press; typed once the switch is up, however long it was down.
+                switch.down()
+                self.trace.next('scan-chosen "H"')
+                time.sleep(1.0)   # past the server's delay before a held key repeats
+                switch.up()
+            else:
+                switch.press()
+            self.trace.next('scan-press "%s"' % letter)
+            self.trace.next(highlight_of("Copy Text"))   # the first row again
+            self.assertEqual(keys_got(lines, 2), [("press", letter.lower()),
+                                                  ("release", letter.lower())])
+        self.assertEqual(nothing_more(lines), [])
+        focus = int(d.run(["xdotool", "getwindowfocus"]).stdout.strip() or 0)
+        self.assertEqual(focus, held, "the focus moved")
+        d.vk.send_signal(signal.SIGTERM)
+        self.assertEqual(self.ended(), 0, d.vk_errors())
+
+
+class SwitchTypesIntoFocusWithIcewm(SwitchTypesIntoFocus):
+    desktop_options = dict(window_manager="icewm")
+
+
+class DwellLeaving(AccessRun):
+    """The pointer leaving the keyboard window ends the dwell it rested for, whichever way it
+    goes; coming back straight onto the same key starts a new one."""
+    desktop_options = dict(window_manager=True)
+
+    def bare_desktop(self, window):
+        """A point of the root window beside the keyboard window, and checks it is one."""
+        x, y = self.desktop.client_origin(window)
+        w, _ = self.client_size(window)
+        point = (x + w + 100, y + 50)
+        self.point(*point)
+        under = self.desktop.run(["xdotool", "getmouselocation", "--shell"]).stdout
+        root = self.desktop.run(["xwininfo", "-root"]).stdout
+        self.assertEqual(int(re.search(r"WINDOW=(\d+)", under).group(1)),
+                         int(re.search(r"Window id: (0x[0-9a-f]+)", root).group(1), 16))
+        return point
+
+    def beside(self, window, holder):
+        """Moves the focus holder's window below the keyboard window (a window manager may
+        have placed it under); returns its middle."""
+        x, y, w, h = self.desktop.frame_rect(window)
+        self.desktop.xdotool("windowmove", hex(holder), x, y + h + 20)
+
+        def middle():
+            _, hx, hy, hw, hh = self.desktop.tree(hex(holder))[0]
+            return hy > y + h and (hx + hw // 2, hy + hh // 2)
+        return wait_for("the focus holder below the keyboard", middle)
+
+    def test_leaving_ends_the_dwell_and_coming_back_starts_one(self):
+        d = self.desktop
+        holder, lines = d.hold_focus()
+        self.start(["--type", "--dwell=800", "DEFAULT.KMF"])
+        window = d.find_keyboard()
+        elsewhere = self.beside(window, holder)
+        desktop = self.bare_desktop(window)
+        x, y = d.client_origin(window)
+        w, h = self.client_size(window)
+        below = (x + w // 2, y + h + 40)
+        band_pause = (x + 3 + 40, y + h - 15)
+        # way out, the key rested on and its caption, the points the pointer goes through at once
+        ways = [("to another window", "[e]", "E", [elsewhere]),
+                ("to the bare desktop", "[r]", "R", [desktop]),
+                ("fast over the band's Pause", "[t]", "T", [band_pause, below]),
+                ("fast over the band's Close", "[y]", "Y", [self.band_close(window), below])]
+        for way, section, caption, path in ways:
+            with self.subTest(way=way):
+                self.point(*self.key_centre(window, section))
+                self.trace.next('dwell-start "%s"' % caption)
+                time.sleep(0.3)
+                self.desktop.xdotool(*[word for p in path for word in ("mousemove", *p)])
+                self.trace.next("dwell-left .*")
+                time.sleep(1.0)   # past the end of the dwell on the key
+                self.assertEqual([t for _, t in self.trace.unread()
+                                  if t.startswith("dwell-press")], [], way)
+                came = monotonic_ms()
+                self.point(*self.key_centre(window, section))
+                ms, _ = self.trace.next('dwell-press "%s" .*' % caption)
+                self.assertGreaterEqual(ms - came, 750)
+                self.assertEqual(keys_got(lines, 2), [("press", caption.lower()),
+                                                      ("release", caption.lower())])
+                self.point(*desktop)
+                self.trace.next("dwell-left .*")
+        self.assertEqual(nothing_more(lines), [])
+        d.vk.send_signal(signal.SIGTERM)
+        self.assertEqual(self.ended(), 0, d.vk_errors())
+
+    def test_leaving_ends_the_repeat(self):
+        d = self.desktop
+        holder, lines = d.hold_focus()
+        self.start(["--type", "--dwell=600", "--dwell-repeat=500", "DEFAULT.KMF"])
+        window = d.find_keyboard()
+        elsewhere = self.beside(window, holder)
+        self.point(*self.key_centre(window, "[a]"))
+        for _ in range(2):
+            self.trace.next('dwell-press "A" .*')
+        self.point(*elsewhere)
+        self.trace.next('dwell-left "A"')
+        time.sleep(1.5)   # three times the repeat
+        seen = [text for _, text in self.trace.lines()]
+        left = seen.index('dwell-left "A"')
+        self.assertEqual([t for t in seen[left:] if t.startswith("dwell-press")], [])
+        presses = len([t for t in seen[:left] if t.startswith('dwell-press "A"')])
+        self.assertEqual(keys_got(lines, 2 * presses), [("press", "a"), ("release", "a")] * presses)
+        self.assertEqual(nothing_more(lines), [])
+        d.vk.send_signal(signal.SIGTERM)
+        self.assertEqual(self.ended(), 0, d.vk_errors())
+
+
+class DwellLeavingWithIcewm(DwellLeaving):
+    desktop_options = dict(window_manager="icewm")
 
 
 class SwitchTaken(AccessRun):
@@ -460,6 +632,9 @@ if __name__ == "__main__":
     scenario = {"dwell": Dwell, "dwell-window-manager": DwellWithWindowManager,
                 "scan": Scan, "scan-window-manager": ScanWithWindowManager,
                 "step": StepScan, "switch-focus": SwitchFocus,
+                "switch-types-openbox": SwitchTypesIntoFocus,
+                "switch-types-icewm": SwitchTypesIntoFocusWithIcewm,
+                "dwell-leaving-openbox": DwellLeaving, "dwell-leaving-icewm": DwellLeavingWithIcewm,
                 "screen-reader": ScanScreenReader, "switch-taken": SwitchTaken}[sys.argv[4]]
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(scenario)
     result = unittest.TextTestRunner(verbosity=2).run(suite)

@@ -756,22 +756,10 @@ class TypeIntoFocus(KeyboardRun):
                 ("[bckspc]", "BackSpace"), ("[enter]", "Return"), ("[tab]", "Tab"),
                 ("[space]", "space"), ("[copy]", None), ("[x]", "x")]
 
-    def start_holder(self):
-        """Starts the focus holder; returns its window id and a queue of what it prints:
-        ("press" or "release", keysym, key code, time), or ("focus-lost",)."""
-        holder = self.desktop.spawn([HELPER, "hold-focus"], stdout=subprocess.PIPE, text=True)
-        lines = queue.Queue()
-        threading.Thread(target=lambda: [lines.put(tuple(line.split())) for line in holder.stdout],
-                         daemon=True).start()
-        try:
-            return int(lines.get(timeout=30)[0], 16), lines
-        except queue.Empty:
-            raise AssertionError("the focus holder's window was not shown")
-
     def start_typing(self):
         """Starts the focus holder and the keyboard typing into it; returns the keyboard window
         and the holder's queue."""
-        holder, self.lines = self.start_holder()
+        holder, self.lines = self.desktop.hold_focus()
         self.desktop.start_keyboard(args=["--type", "DEFAULT.KMF"])
         window = self.desktop.find_keyboard()
         self.assertEqual(self.focus(), holder, "the focus moved when the keyboard opened")
@@ -907,15 +895,15 @@ class PortalRun(KeyboardRun):
         threading.Thread(target=lambda: [self.calls.put(json.loads(line))
                                          for line in portal.stdout], daemon=True).start()
 
-    def start_keyboard(self):
+    def start_keyboard(self, layout="DEFAULT.KMF"):
         """Starts the keyboard on a Wayland desktop that has no compositor of its own to offer,
         so that the portal is its way; returns its window id."""
         d = self.desktop
-        d.start_keyboard(args=["--type", "DEFAULT.KMF"],
+        d.start_keyboard(args=["--type", layout],
                          env={"WAYLAND_DISPLAY": "wayland-of-none",
                               "XDG_STATE_HOME": os.path.join(d.root, "state"),
                               "XDG_CONFIG_HOME": os.path.join(d.root, "config")})
-        return d.find_keyboard()
+        return d.find_keyboard(layout)
 
     def called(self, method):
         """Returns the arguments of the stand-in's next call, which must be to `method`."""
@@ -977,6 +965,23 @@ class TypeThroughPortal(PortalRun):
     def test_below_version_2_the_desktop_asks_at_every_start(self):
         for options in self.consent_kept_over_two_starts(1):
             self.assertEqual(options, {"types": 1})
+
+    def test_the_whole_keyboard_sends_modifiers_around_the_key(self):
+        self.start_portal(2)
+        window = self.start_keyboard("FULL.KMF")
+        self.start_session(window)
+        self.assertEqual(self.keysyms(2), [(self.shift, 1), (self.shift, 0)])
+        for name in ("FULL.KMF", "FULL.KMX"):
+            with open(os.path.join(RESOURCES, name), "rb") as f:
+                data = f.read()
+            self.layout.update(parse_kmf(data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")))
+        control, left = 0xFFE3, 0xFF51
+        self.type_keys(window, "[lctrl]", "[c]", "[lshift]", "[left]")
+        self.assertEqual(self.keysyms(8), [(control, 1), (0x63, 1), (0x63, 0), (control, 0),
+                                           (self.shift, 1), (left, 1), (left, 0),
+                                           (self.shift, 0)])
+        self.close_unsaved(window, self.route)
+        self.assertTrue(self.calls.empty(), list(self.calls.queue))
 
     def assert_composing(self, window):
         self.type_keys(window, "[h]", "[i]")

@@ -13,6 +13,7 @@ where sway cannot start.
 
 import os
 import queue
+import re
 import shutil
 import subprocess
 import sys
@@ -49,7 +50,7 @@ class TypeIntoWayland(unittest.TestCase):
         self.addCleanup(self.sway.__exit__)
         self.layout = parse_kmf(open(os.path.join(RESOURCES, "DEFAULT.KMF"), "rb").read())
 
-    def start_keyboard(self):
+    def start_keyboard(self, layout="DEFAULT.KMF"):
         folder = os.path.join(self.sway.root, "layouts")
         os.makedirs(folder)
         self.stderr = open(os.path.join(self.sway.root, "vk.stderr"), "w+")
@@ -57,7 +58,7 @@ class TypeIntoWayland(unittest.TestCase):
                    XDG_STATE_HOME=os.path.join(self.sway.root, "state"))
         if "LSAN_OPTIONS" in env:
             env["LSAN_OPTIONS"] += ":print_suppressions=0"
-        self.vk = self.sway.spawn([PROGRAM, "--type", "DEFAULT.KMF"], cwd=folder,
+        self.vk = self.sway.spawn([PROGRAM, "--type", layout], cwd=folder,
                                   stderr=self.stderr, env=env)
         self.sway.settled_origin("Quillomar Virtual Keyboard")
         wait_for("the line naming the route", lambda: self.route in self.errors())
@@ -131,6 +132,51 @@ class TypeIntoWayland(unittest.TestCase):
                  lambda: self.sway.focused() == ["focus holder"])
         self.type_sequence(lambda: keys.get(timeout=10), "focus holder")
         self.assertTrue(keys.empty(), "more came to the holder: %s" % list(keys.queue))
+        self.ends_cleanly()
+
+
+    def test_a_key_with_control_reaches_a_wayland_program_with_control_held(self):
+        self.sway.give_pointer(POINTER)
+        wev = self.sway.spawn(["stdbuf", "-oL", "wev", "-f", "wl_keyboard:key",
+                               "-f", "wl_keyboard:modifiers"], stdout=subprocess.PIPE, text=True)
+        events = queue.Queue()
+
+        def read():
+            state = None
+            for line in wev.stdout:
+                found = re.search(r"state: \d+ \((\w+)\)", line)
+                if found:
+                    state = found.group(1)
+                found = re.search(r"^\s+sym: (\S+)", line)
+                if found and state:
+                    events.put((state, found.group(1)))
+                    state = None
+                found = re.search(r"depressed: ([0-9a-fA-F]+)", line)
+                if found:
+                    events.put(("modifiers", int(found.group(1), 16)))
+        threading.Thread(target=read, daemon=True).start()
+        wait_for("wev to have the focus", lambda: self.sway.focused() == ["wev"])
+        self.start_keyboard("FULL.KMF")
+        wait_for("the focus back with wev after the keyboard was shown",
+                 lambda: self.sway.focused() == ["wev"])
+        for name in ("FULL.KMF", "FULL.KMX"):
+            data = open(os.path.join(RESOURCES, name), "rb").read()
+            self.layout.update(parse_kmf(data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")))
+        self.click_key("[lctrl]")
+        self.click_key("[c]")
+        expected = [("pressed", "Control_L"), ("modifiers", 4), ("pressed", "c"),
+                    ("released", "c"), ("released", "Control_L"), ("modifiers", 0)]
+        received = []
+        try:
+            # What the compositor said of the modifiers before the Control key is passed over.
+            while received[-1:] != [("pressed", "Control_L")]:
+                received.append(events.get(timeout=10))
+            received = received[-1:]
+            while len(received) < len(expected):
+                received.append(events.get(timeout=10))
+        except queue.Empty:
+            raise AssertionError("wev received only %s" % received)
+        self.assertEqual(received, expected)
         self.ends_cleanly()
 
 

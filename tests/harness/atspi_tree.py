@@ -53,6 +53,7 @@ ROLES = {
 STATES = {
     Atspi.StateType.CHECKABLE: "checkable",
     Atspi.StateType.CHECKED: "checked",
+    Atspi.StateType.ENABLED: "enabled",
     Atspi.StateType.FOCUSED: "focused",
     Atspi.StateType.PRESSED: "pressed",
     Atspi.StateType.SELECTED: "selected",

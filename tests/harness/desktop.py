@@ -495,6 +495,19 @@ class Desktop:
                              env=self.vk_env)
         return self.vk
 
+    def hold_focus(self):
+        """Starts the focus holder (x11_helper hold-focus), another program that takes the focus
+        and tells each key it gets; returns its window id and a queue of what it prints:
+        ("press" or "release", keysym, key code, time), or ("focus-lost",)."""
+        holder = self.spawn([self.helper, "hold-focus"], stdout=subprocess.PIPE, text=True)
+        lines = queue.Queue()
+        threading.Thread(target=lambda: [lines.put(tuple(line.split())) for line in holder.stdout],
+                         daemon=True).start()
+        try:
+            return int(lines.get(timeout=30)[0], 16), lines
+        except queue.Empty:
+            raise AssertionError("the focus holder's window was not shown")
+
     def accessible_tree(self):
         """Returns the keyboard's accessible objects as a screen reader finds them through
         AT-SPI (atspi_tree.py's list): empty while the registry does not know the program yet.

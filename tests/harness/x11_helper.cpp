@@ -18,6 +18,9 @@
 //                               names it, Shift and the locks applied), the key code and the
 //                               time it came (the monotonic clock's milliseconds, to the
 //                               microsecond), and "focus-lost" should the focus leave it;
+//   x11_helper hold-focus all   the same, for modifiers as well, each line ending in the
+//                               modifier state the key came under (hexadecimal);
+//   x11_helper keys-down        prints the key codes the server holds down, on one line;
 //   x11_helper record           prints, one a line, each key and button as the server got it and
 //                               the client it went to (with the place in its window), each key grab
 //                               and focus change a client asked for and each client message sent,
@@ -34,10 +37,16 @@
 //   x11_helper hold-key KEYSYM  takes the key with a passive grab on the root window, whatever
 //                               the modifiers, prints "ready" and runs until killed (another
 //                               program that holds a switch key);
+//   x11_helper maps             prints "ready", then "map" or "unmap", the window's id and the
+//                               time (as hold-focus gives it) each time a window that lies on
+//                               the root window (a program's, or a window manager's frame round
+//                               one) comes on the screen or leaves it;
 //   x11_helper press-keys       for each line of standard input, a keysym's name, presses and
 //                               releases that key through the X Test extension at once, and
 //                               prints "pressed" once the server has it (a key switch pressed
-//                               the moment a highlight shows, without a tool's start-up).
+//                               the moment a highlight shows, without a tool's start-up); a
+//                               name after "+" only presses the key, after "-" only releases it
+//                               (a switch held down).
 // The manager and the recorder print "ready" once they are set up, and run until killed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -260,7 +269,9 @@ int wm_done(Display* display) {
 
 // A typing test's receiver: a program that has the focus and reads the key map afresh whenever
 // it changes, as programs do, so that a symbol lent to a spare key code arrives as that symbol.
-int hold_focus(Display* display) {
+// With `modifiers`, the modifier keys are printed as well, and every key with the modifier
+// state it came under, as a hexadecimal number after its time.
+int hold_focus(Display* display, bool modifiers) {
     const Window own =
         XCreateSimpleWindow(display, DefaultRootWindow(display), 600, 600, 200, 100, 0, 0, 0);
     XStoreName(display, own, "focus holder");
@@ -282,17 +293,38 @@ int hold_focus(Display* display) {
             char text[8];
             KeySym typed = NoSymbol;
             XLookupString(&event.xkey, text, sizeof text, &typed, nullptr);
-            if (IsModifierKey(typed)) continue;
+            if (IsModifierKey(typed) && !modifiers) continue;
             const char* name = XKeysymToString(typed);
-            std::printf("%s %s %u %lld.%03ld\n", event.type == KeyPress ? "press" : "release",
+            std::printf("%s %s %u %lld.%03ld", event.type == KeyPress ? "press" : "release",
                         name ? name : "NoSymbol", event.xkey.keycode,
                         static_cast<long long>(came.tv_sec) * 1000 + came.tv_nsec / 1000000,
                         came.tv_nsec / 1000 % 1000);
+            if (modifiers) std::printf(" %x", event.xkey.state);
+            std::putchar('\n');
             std::fflush(stdout);
         } else if (event.type == FocusOut && event.xfocus.detail != NotifyInferior) {
             std::puts("focus-lost");
             std::fflush(stdout);
         }
+    }
+}
+
+int print_maps(Display* display) {
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    std::puts("ready");
+    std::fflush(stdout);
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type != MapNotify && event.type != UnmapNotify) continue;
+        timespec came{};
+        clock_gettime(CLOCK_MONOTONIC, &came);
+        std::printf("%s 0x%lx %lld.%03ld\n", event.type == MapNotify ? "map" : "unmap",
+                    event.type == MapNotify ? event.xmap.window : event.xunmap.window,
+                    static_cast<long long>(came.tv_sec) * 1000 + came.tv_nsec / 1000000,
+                    came.tv_nsec / 1000 % 1000);
+        std::fflush(stdout);
     }
 }
 
@@ -489,17 +521,33 @@ int hold_key(Display* display, const char* name) {
     for (XEvent event;;) XNextEvent(display, &event);
 }
 
+// Prints the key codes the server holds down now, on one line (empty: none).
+int keys_down(Display* display) {
+    char keys[32];
+    XQueryKeymap(display, keys);
+    const char* space = "";
+    for (int code = 0; code < 256; ++code)
+        if (keys[code / 8] & (1 << (code % 8))) {
+            std::printf("%s%d", space, code);
+            space = " ";
+        }
+    std::putchar('\n');
+    return 0;
+}
+
 int press_keys(Display* display) {
     char line[256];
     while (std::fgets(line, sizeof line, stdin)) {
         line[std::strcspn(line, "\r\n")] = '\0';
-        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(line));
+        const char how = line[0] == '+' || line[0] == '-' ? line[0] : ' ';
+        const char* name = how == ' ' ? line : line + 1;
+        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
         if (code == 0) {
-            std::fprintf(stderr, "x11_helper: no key gives '%s'\n", line);
+            std::fprintf(stderr, "x11_helper: no key gives '%s'\n", name);
             return 1;
         }
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        if (how != '-') XTestFakeKeyEvent(display, code, True, CurrentTime);
+        if (how != '+') XTestFakeKeyEvent(display, code, False, CurrentTime);
         XSync(display, False);
         std::puts("pressed");
         std::fflush(stdout);
@@ -524,7 +572,10 @@ int main(int argc, char** argv) {
         XCloseDisplay(display);
         return 0;
     }
-    if (argc == 2 && std::strcmp(argv[1], "hold-focus") == 0) return hold_focus(display);
+    if (argc == 2 && std::strcmp(argv[1], "hold-focus") == 0) return hold_focus(display, false);
+    if (argc == 3 && std::strcmp(argv[1], "hold-focus") == 0 && std::strcmp(argv[2], "all") == 0)
+        return hold_focus(display, true);
+    if (argc == 2 && std::strcmp(argv[1], "keys-down") == 0) return keys_down(display);
     if (argc == 2 && std::strcmp(argv[1], "grab-free") == 0) return grab_free(display);
     if (argc == 2 && std::strcmp(argv[1], "framed") == 0) return framed(display);
     if (argc == 2 && std::strcmp(argv[1], "wm-done") == 0) return wm_done(display);
@@ -538,11 +589,12 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "stacking") == 0) return print_stacking(display);
     if (argc == 2 && std::strcmp(argv[1], "record") == 0) return record(display);
     if (argc == 2 && std::strcmp(argv[1], "press-keys") == 0) return press_keys(display);
+    if (argc == 2 && std::strcmp(argv[1], "maps") == 0) return print_maps(display);
     if (argc == 3 && std::strcmp(argv[1], "hold-key") == 0) return hold_key(display, argv[2]);
     std::fputs("usage: x11_helper close WINDOW | maximize WINDOW | keep-clipboard | tree WINDOW | "
-               "hold-focus | "
+               "hold-focus [all] | keys-down | "
                "grab-free | framed | wm-done | record | "
-               "window X Y W H [override-redirect | below WINDOW] | stacking | press-keys | "
+               "window X Y W H [override-redirect | below WINDOW] | stacking | maps | press-keys | "
                "hold-key KEYSYM\n",
                stderr);
     return 2;

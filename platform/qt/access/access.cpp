@@ -18,14 +18,21 @@ methods::methods(settings chosen, program_shape shape, factor_of factor)
     if (settings_.dwelling()) dweller_ = std::make_unique<dweller>(settings_, factor_);
     if (!settings_.scanning()) return;
     scanner_ = std::make_unique<scanner>(settings_, shape_, factor_, [this] { return timers(); });
-    switches_ = std::make_unique<switch_keys>(settings_.switch_key, settings_.step_switch,
-                                              [this](int which, std::uint32_t time) {
-                                                  if (!scanner_->debounced(time)) return;
-                                                  if (which == 0)
-                                                      scanner_->select();
-                                                  else
-                                                      scanner_->step();
-                                              });
+    // A key switch's press holds the keyboard until its release: a key it chooses is typed
+    // then, so that it reaches the focused program.
+    const auto pressed = [this](int which, std::uint32_t time) {
+        if (!scanner_->debounced(time)) return;
+        if (shape_.show_hidden && shape_.show_hidden()) return;
+        if (which == 0)
+            scanner_->select(true);
+        else
+            scanner_->step();
+    };
+    const auto released = [this](int which) {
+        if (which == 0) scanner_->release();
+    };
+    switches_ = std::make_unique<switch_keys>(settings_.switch_key, settings_.step_switch, pressed,
+                                              released);
 }
 
 methods::~methods() = default;

@@ -29,6 +29,9 @@ struct program_shape {
     int name_template = -1;
     int name_field = -1;
     std::function<std::string()> free_name{};
+    // Called on a press of the switch: returns true when it brought the keyboard back from being
+    // held hidden, and the press then chooses nothing.
+    std::function<bool()> show_hidden{};
 };
 
 // Returns how many screen pixels one of a window's own pixels takes where it is drawn.

@@ -22,6 +22,10 @@ struct item {
     explicit operator bool() const { return !control.isNull(); }
 };
 
+// The property of a button whose press changes a state (a modifier key): dwelling on it presses
+// it once, never again and again.
+inline constexpr const char* no_repeat_property = "vk_no_repeat";
+
 // Returns the item under `local` of `widget` (the widget the pointer is over), or an empty item
 // where nothing can be pressed: text fields, the text area, labels, a disabled control.
 item pressable_at(QWidget* widget, QPoint local);

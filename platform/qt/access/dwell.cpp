@@ -51,26 +51,53 @@ int dweller::timers_running() const {
 }
 
 bool dweller::eventFilter(QObject* watched, QEvent* event) {
-    if (!watched->isWidgetType() || !from_user(event)) return false;
+    if (!watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Leave || event->type() == QEvent::Enter) {
+        if (widget->isWindow()) crossed(widget, event);
+        return false;
+    }
+    if (!from_user(event)) return false;
     switch (event->type()) {
     case QEvent::MouseMove: {
         const auto* move = static_cast<QMouseEvent*>(event);
+        last_seen_ = move->globalPosition().toPoint();
         // Qt hands a move over a widget that does not track the pointer to the filters only.
         if (move->buttons() == Qt::NoButton)
-            pointer_at(widget, move->position().toPoint(), move->globalPosition().toPoint());
+            pointer_at(widget, move->position().toPoint(), last_seen_);
         break;
     }
     case QEvent::MouseButtonPress:
         clicked(widget);
         break;
-    case QEvent::Leave:
-        if (widget->isWindow()) forget();
-        break;
     default:
         break;
     }
     return false;
+}
+
+// Qt tells a window that the pointer left it or came in with events of its own making, never
+// with the display's. Whichever way the pointer left, to another window, to the desktop or out
+// over the band too fast for a move on the way, the dwell ends there.
+void dweller::crossed(QWidget* window, QEvent* event) {
+    if (event->type() == QEvent::Leave) {
+        if (target_) trace("dwell-left \"" + name_of(target_) + '"');
+        forget();
+        // A window hidden under the pointer was not left by it.
+        left_ = window->isVisible() ? window : nullptr;
+        return;
+    }
+    // A pointer that comes straight back to where it left the window brings no move: Qt drops
+    // one to the place where it last saw the pointer. A window that shows or grows under a
+    // pointer at rest starts no dwell either way.
+    const auto* enter = static_cast<const QEnterEvent*>(event);
+    const QPoint global = enter->globalPosition().toPoint();
+    const bool came_back = left_ == window && global == last_seen_;
+    left_ = nullptr;
+    if (!came_back) return;
+    const QPoint local = enter->position().toPoint();
+    if (QWidget* under = window->childAt(local))
+        pointer_at(under, under->mapFrom(window, local), global);
 }
 
 bool dweller::allowed(const item& it) const {
@@ -143,7 +170,9 @@ void dweller::fire() {
     press(pressed, local_);
     // The repeat time runs from the end of the press, which draws the control pressed and can
     // take a while on a busy machine: the next press never comes sooner than it after this one.
-    if (repeat_ms_ > 0 && target_ == pressed && can_press(pressed)) start(repeat_ms_);
+    if (repeat_ms_ > 0 && target_ == pressed && can_press(pressed) &&
+        !pressed.control->property(no_repeat_property).toBool())
+        start(repeat_ms_);
 }
 
 void dweller::fill() {

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 
 #include "platform/qt/access/access.hpp"
@@ -33,6 +34,7 @@ class dweller final : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void crossed(QWidget* window, QEvent* event);
     void pointer_at(QWidget* widget, QPoint local, QPoint global);
     void clicked(QWidget* widget);
     void start(int ms);
@@ -45,14 +47,16 @@ class dweller final : public QObject {
     int dwell_ms_, repeat_ms_, tolerance_;
     factor_of factor_;
     item target_{};
-    QPoint rest_{};           // where the pointer came to rest, on the screen
-    QPoint local_{};          // the same, on the target's surface
-    bool spent_ = false;      // pressed; waits for the pointer to leave (or the repeat)
-    int running_ms_ = 0;      // the time of the dwell that runs
-    QTimer press_timer_;      // ends the dwell
-    QTimer frame_timer_;      // fills the mark while it runs
-    QElapsedTimer since_;     // since the rest began
-    QPointer<dwell_bar> bar_; // belongs to the target, which may go first
+    QPoint rest_{};            // where the pointer came to rest, on the screen
+    QPoint local_{};           // the same, on the target's surface
+    bool spent_ = false;       // pressed; waits for the pointer to leave (or the repeat)
+    int running_ms_ = 0;       // the time of the dwell that runs
+    QTimer press_timer_;       // ends the dwell
+    QTimer frame_timer_;       // fills the mark while it runs
+    QElapsedTimer since_;      // since the rest began
+    QPointer<dwell_bar> bar_;  // belongs to the target, which may go first
+    QPoint last_seen_{};       // the pointer's last place on the screen as moves told it
+    QPointer<QWidget> left_{}; // the window it left for another program's or the desktop
     bool paused_ = false;
     QPointer<QWidget> resume_;
 };

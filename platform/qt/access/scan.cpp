@@ -187,7 +187,8 @@ bool scanner::debounced(std::uint32_t time) {
     return taken;
 }
 
-void scanner::select() {
+void scanner::select(bool until_released) {
+    if (chosen_) return;
     if (stopped_ || count() == 0) {
         restart();
         return;
@@ -200,7 +201,15 @@ void scanner::select() {
             return begin(true);
         }
     }
-    const item pressed = inside_ ? entered_.items[index_] : groups_[index_].items.front();
+    chosen_ = inside_ ? entered_.items[index_] : groups_[index_].items.front();
+    if (!until_released) return release();
+    step_timer_.stop();
+    trace("scan-chosen \"" + name_of(chosen_) + '"');
+}
+
+void scanner::release() {
+    const item pressed = std::exchange(chosen_, {});
+    if (!pressed) return;
     trace("scan-press \"" + name_of(pressed) + '"');
     restart();
     press(pressed);

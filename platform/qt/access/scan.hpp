@@ -39,7 +39,11 @@ class scanner final : public QObject {
     ~scanner() override;
 
     // The switch: chooses what is highlighted, or starts scanning again once it has stopped.
-    void select();
+    // With `until_released` a control chosen is pressed only at release(), and the highlight
+    // stays on it until then.
+    void select(bool until_released = false);
+    // The switch that chose a control is up again: presses that control.
+    void release();
     // The step switch: moves the highlight on.
     void step();
 
@@ -86,6 +90,7 @@ class scanner final : public QObject {
     bool first_ = true; // the next highlight is the first after a press
     bool pressed_before_ = false;
     std::uint32_t last_press_ = 0;
+    item chosen_{}; // waits for the switch's release
     QTimer step_timer_;
     QTimer refresh_timer_;
     QTimer restart_timer_;

@@ -65,8 +65,9 @@ bool wayland_session() {
 } // namespace
 
 switch_keys::switch_keys(const std::string& select, const std::string& step,
-                         std::function<void(int, std::uint32_t)> pressed)
-    : pressed_(std::move(pressed)) {
+                         std::function<void(int, std::uint32_t)> pressed,
+                         std::function<void(int)> released)
+    : pressed_(std::move(pressed)), released_(std::move(released)) {
     xcb_connection_t* c = x11_connection();
     if (!c) return;
     const std::uint16_t num = num_lock_mask(c);
@@ -112,6 +113,13 @@ void switch_keys::grab(const std::string& name, int which) {
                      name.c_str(), codes.empty() ? "no key gives it" : "another program holds it");
 }
 
+// Asks the server: its answer follows every key event before it.
+bool switch_keys::down_now(std::uint8_t code) const {
+    xcb_connection_t* c = x11_connection();
+    const auto keys = owned(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+    return keys && (keys->keys[code / 8] & (1u << (code % 8))) != 0;
+}
+
 bool switch_keys::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
     if (type != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
@@ -120,14 +128,14 @@ bool switch_keys::nativeEventFilter(const QByteArray& type, void* message, qintp
     const auto* press = static_cast<const xcb_key_press_event_t*>(message);
     for (key& k : keys_) {
         if (k.code != press->detail) continue;
-        if (kind == XCB_KEY_RELEASE) {
+        if (kind == XCB_KEY_PRESS) {
+            if (!k.held) pressed_(k.which, press->time);
+            k.held = true;
+        } else if (k.held && !down_now(k.code)) {
+            // A held key's repeats come as a release and a press at once, and the key stays
+            // down at the server, which keeps its grab.
             k.held = false;
-            k.released_at = press->time;
-        } else if (!k.held && press->time != k.released_at) {
-            k.held = true;
-            pressed_(k.which, press->time);
-        } else {
-            k.held = true;
+            released_(k.which);
         }
         return true;
     }

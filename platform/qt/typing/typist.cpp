@@ -16,6 +16,7 @@
 namespace win::qt {
 
 std::uint32_t keysym_of(const KEYBDINPUT& key) {
+    if (key.dwFlags & KEYEVENTF_KEYSYM) return key.keysym;
     if (key.dwFlags & KEYEVENTF_UNICODE) {
         const std::uint32_t c = key.wScan;
         // Latin-1 characters have keysyms of their own number; every other one has its Unicode

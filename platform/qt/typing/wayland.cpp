@@ -1,9 +1,11 @@
 // Typing on a Wayland compositor that offers virtual keyboards (the virtual keyboard protocol):
 // the keys go to the seat's focused client as those of a keyboard of the program's own, whose
 // keymap holds every keysym typed, each on a key of its own at its first level, so that no
-// modifier is needed and none of the desktop's layout is borrowed. The keyboard's windows stay
-// on XWayland; only the typing goes this way. Built as a module of its own, loaded once the
-// keyboard's window is drawn, so that the Wayland libraries are not loaded at every start.
+// modifier is needed for a character and none of the desktop's layout is borrowed. Control,
+// Alt, Super and Shift are keys of it too, held around a key with the modifiers they stand for. The
+// keyboard's windows stay on XWayland; only the typing goes this way. Built as a module of its own,
+// loaded once the keyboard's window is drawn, so that the Wayland libraries are not loaded at every
+// start.
 #include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
@@ -31,11 +33,36 @@ std::uint32_t milliseconds_now() {
     return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
 }
 
-// The keysyms every run can type without a change of keymap: the keys of control and the
-// Latin-1 characters, which cover the default layout.
+// The modifier keys, each with the modifier it holds: the real modifiers of every keymap, by
+// their masks in the order xkbcommon numbers them (Shift, Lock, Control, Mod1 ... Mod5).
+struct modifier_key {
+    xkb_keysym_t keysym;
+    const char* modifier;
+    std::uint32_t mask;
+};
+constexpr modifier_key modifier_keys[] = {
+    {XKB_KEY_Shift_L, "Shift", 0x01},
+    {XKB_KEY_Control_L, "Control", 0x04},
+    {XKB_KEY_Alt_L, "Mod1", 0x08},
+    {XKB_KEY_Super_L, "Mod4", 0x40},
+};
+
+const modifier_key* modifier_of(xkb_keysym_t keysym) {
+    for (const modifier_key& m : modifier_keys)
+        if (m.keysym == keysym) return &m;
+    return nullptr;
+}
+
+// The keysyms every run can type without a change of keymap: the keys of control, the
+// modifiers, the navigation, arrow and function keys, and the Latin-1 characters, which cover
+// the default layout and the whole PC keyboard.
 std::vector<xkb_keysym_t> first_keysyms() {
-    std::vector<xkb_keysym_t> keysyms = {XKB_KEY_BackSpace, XKB_KEY_Tab, XKB_KEY_Return,
-                                         XKB_KEY_Escape};
+    std::vector<xkb_keysym_t> keysyms = {
+        XKB_KEY_BackSpace, XKB_KEY_Tab,  XKB_KEY_Return, XKB_KEY_Escape, XKB_KEY_Delete,
+        XKB_KEY_Insert,    XKB_KEY_Home, XKB_KEY_End,    XKB_KEY_Prior,  XKB_KEY_Next,
+        XKB_KEY_Left,      XKB_KEY_Up,   XKB_KEY_Right,  XKB_KEY_Down,   XKB_KEY_Menu};
+    for (const modifier_key& m : modifier_keys) keysyms.push_back(m.keysym);
+    for (xkb_keysym_t f = XKB_KEY_F1; f <= XKB_KEY_F12; ++f) keysyms.push_back(f);
     for (xkb_keysym_t c = 0x20; c <= 0x7E; ++c) keysyms.push_back(c);
     for (xkb_keysym_t c = 0xA0; c <= 0xFF; ++c) keysyms.push_back(c);
     return keysyms;
@@ -56,6 +83,9 @@ std::string keymap_text(const std::vector<xkb_keysym_t>& keysyms) {
         keycodes += "<K" + std::to_string(code) + "> = " + std::to_string(code) + ";\n";
         xkb_keysym_get_name(keysyms[i], name, sizeof name);
         symbols += "key <K" + std::to_string(code) + "> { [ " + name + " ] };\n";
+        if (const modifier_key* m = modifier_of(keysyms[i]))
+            symbols += std::string("modifier_map ") + m->modifier + " { <K" + std::to_string(code) +
+                       "> };\n";
     }
     return "xkb_keymap {\n"
            "xkb_keycodes \"quillomar-vk\" { minimum = 8; maximum = 255;\n" +
@@ -92,9 +122,10 @@ class wayland_route final : public typing_route {
         if (written) {
             zwp_virtual_keyboard_v1_keymap(keyboard_, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, file,
                                            static_cast<std::uint32_t>(size));
-            // No modifier is held, latched or locked on this keyboard: each keysym is at the
-            // first level of its key.
-            zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
+            // Nothing is latched or locked on this keyboard: each keysym is at the first level
+            // of its key. Held are only the modifiers pressed around a key, which a new keymap
+            // (lent between them) keeps.
+            zwp_virtual_keyboard_v1_modifiers(keyboard_, depressed_, 0, 0, 0);
         }
         ::close(file);
         // A key sent before the compositor has handled a new keymap reaches the focused client
@@ -114,6 +145,12 @@ class wayland_route final : public typing_route {
                                     first_code + static_cast<std::uint32_t>(index) - evdev_offset,
                                     up ? WL_KEYBOARD_KEY_STATE_RELEASED
                                        : WL_KEYBOARD_KEY_STATE_PRESSED);
+        // The compositor hands a client the modifiers as this keyboard says they stand, not as
+        // its keys would set them.
+        if (const modifier_key* m = modifier_of(keysym)) {
+            depressed_ = up ? depressed_ & ~m->mask : depressed_ | m->mask;
+            zwp_virtual_keyboard_v1_modifiers(keyboard_, depressed_, 0, 0, 0);
+        }
         return wl_display_flush(display_) >= 0;
     }
 
@@ -121,6 +158,7 @@ class wayland_route final : public typing_route {
     wl_display* display_;
     zwp_virtual_keyboard_v1* keyboard_;
     std::vector<xkb_keysym_t> keysyms_; // the keymap's, the first on first_code
+    std::uint32_t depressed_ = 0;       // the modifiers held now, by their masks
 };
 
 // What the compositor announces that the route needs: the first seat, and the maker of virtual
