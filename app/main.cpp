@@ -189,7 +189,8 @@ void use_access(win::qt::screen& screen, const app::settings& settings) {
                                    if (!screen.held_hidden()) return false;
                                    screen.hold_hidden(false);
                                    return true;
-                               }});
+                               },
+                               std::string(vk::save_question)});
 }
 
 // Returns the settings of the file and the command line; each line of the file that cannot be

@@ -55,11 +55,14 @@ int mox_dialog(std::int16_t mbid) {
     }
     if (r.constructor) r.constructor(mbid);
     for (;;) {
-        std::int16_t code = next_command();
-        if (code == close_code) break;
-        if (!r.window_keycode_modules || r.window_keycode_modules(mbid, code) == 0) break;
+        for (;;) {
+            std::int16_t code = next_command();
+            if (code == close_code) break;
+            if (!r.window_keycode_modules || r.window_keycode_modules(mbid, code) == 0) break;
+        }
+        const int result = r.destructor ? r.destructor(mbid) : 0;
+        if (result != dialog_goes_on) return result;
     }
-    return r.destructor ? r.destructor(mbid) : 0;
 }
 
 BOOL DLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {

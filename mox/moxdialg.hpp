@@ -28,9 +28,13 @@ struct runner_state {
     std::function<int(std::int16_t winid)> constructor;
     // Called for every command code but 3; 0 ends the dialog's loop.
     std::function<int(std::int16_t winid, std::int16_t code)> window_keycode_modules;
-    // Called once after the loop ended; removes the dialog when the application wants it gone.
+    // Called after the loop ended; removes the dialog when the application wants it gone, or
+    // returns dialog_goes_on to take the close back, and the loop runs on.
     std::function<int(std::int16_t mbid)> destructor;
 };
+
+// What a destructor returns when the user chose to go on with the dialog after all.
+inline constexpr int dialog_goes_on = 1;
 
 // Returns the run's one instance.
 runner_state& runner();

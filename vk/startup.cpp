@@ -151,10 +151,11 @@ int destructor(std::int16_t mbid) {
         return 0;
     }
     click();
-    if (MessageBox(keyboard(), "Save new button configuration?", "Save",
-                   MB_YESNO | MB_ICONQUESTION) != IDNO &&
-        may_replace_layout())
-        write_data();
+    const int answer = MessageBox(keyboard(), save_question, "Save", MB_YESNO | MB_ICONQUESTION);
+    // A question of Yes and No is left this way only through the way back to the keyboard that
+    // the access methods offer on it.
+    if (answer == IDCANCEL) return mox::dialog_goes_on;
+    if (answer != IDNO && may_replace_layout()) write_data();
     return 0;
 }
 

@@ -48,6 +48,9 @@ inline constexpr std::int16_t dialog_keyboard = 2;
 inline constexpr std::int16_t dialog_file_choice = 3;
 inline constexpr std::int16_t dialog_new_file = 4;
 
+// The question the keyboard window asks as it closes, when its layout may have been edited.
+inline constexpr std::string_view save_question = "Save new button configuration?";
+
 // Controls of the file choice (3) and new file (4) dialogs.
 inline constexpr std::int16_t id_open = 101;
 inline constexpr std::int16_t id_file_list = 102;

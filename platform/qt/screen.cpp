@@ -495,10 +495,18 @@ int screen::message_box(HWND owner, std::string_view text, std::string_view capt
     if (const auto enter = default_button_of(style); enter != QMessageBox::NoButton)
         box.setDefaultButton(enter);
     show_icon(box, style);
-    if (access_) access_->adopt(box);
+    // The access methods' way back leaves a question unanswered: the program is told so as
+    // of a box cancelled.
+    bool went_back = false;
+    if (access_)
+        access_->adopt(box, [&box, &went_back] {
+            went_back = true;
+            box.close();
+        });
     open_box_ = &box;
     box.exec();
     if (quitting_) return answer_when_dismissed(style);
+    if (went_back) return IDCANCEL;
     return answer_of(box.standardButton(box.clickedButton()), style);
 }
 

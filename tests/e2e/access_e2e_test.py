@@ -179,9 +179,53 @@ class Dwell(AccessRun):
         wait_for("the clipboard to hold 'a'", lambda: d.clipboard() == b"a")
         self.assert_idle("with the pointer outside every control")
 
-        # The band's "Close" is the close box; the save question is answered by dwell too.
+        # The band's "Close" is the close box once a second dwell confirms it; the save
+        # question is answered by dwell too.
+        self.close_by_dwell(window)
+        self.dwell_on_answer("Save", "No")
+        self.trace.next('dwell-press ".*No" .*')
+        self.assertEqual(self.ended(), 0, d.vk_errors())
+        self.assertEqual(self.saved_layout(), original_layout())
+
+    def close_by_dwell(self, window):
+        """Dwells on the band's "Close", which arms it, and again, which closes."""
+        x, y = self.desktop.client_origin(window)
         self.point(*self.band_close(window))
         self.trace.next('dwell-press "Close" .*')
+        self.trace.next("close-armed")
+        self.point(x + 3, y + 3)
+        self.point(*self.band_close(window))
+        self.trace.next(r'dwell-press "Close\?" .*')
+
+    def test_close_takes_a_second_dwell_and_the_question_leads_back(self):
+        d = self.desktop
+        self.start(["--dwell=600", "--dwell-repeat=400", "DEFAULT.KMF"])
+        window = d.find_keyboard()
+        x, y = d.client_origin(window)
+        # Armed, it waits: the pointer resting on it repeats nothing, and after 4 s it gives up.
+        self.point(*self.band_close(window))
+        armed, _ = self.trace.next("close-armed")
+        disarmed, _ = self.trace.next("close-disarmed", timeout=60)
+        self.assertGreaterEqual(disarmed - armed, 3990)
+        self.assertEqual([t for ms, t in self.trace.lines() if armed < ms < disarmed], [])
+        self.assertEqual(d.visible("Save"), [], "a question without a second dwell")
+
+        self.point(x + 3, y + 3)
+        self.close_by_dwell(window)
+        self.dwell_on_answer("Save", "Back")
+        self.trace.next('dwell-press "Back" .*')
+        wait_for("the question to go", lambda: not d.visible("Save"))
+        self.point(*self.key_centre(window, "[a]"))
+        self.trace.next('dwell-press "A" .*')
+        self.point(*self.key_centre(window, "[copy]"))
+        self.trace.next('dwell-press "Copy Text" .*')
+        wait_for("the clipboard to hold 'a'", lambda: d.clipboard() == b"a")
+        self.assertIsNone(d.vk.poll(), "the keyboard ended")
+
+        # A click closes at once.
+        d.click(*self.band_close(window))
+        d.find_window("Save")
+        self.assertNotIn("close-armed", [t for _, t in self.trace.unread()])
         self.dwell_on_answer("Save", "No")
         self.trace.next('dwell-press ".*No" .*')
         self.assertEqual(self.ended(), 0, d.vk_errors())
@@ -282,7 +326,14 @@ class Scan(AccessRun):
         self.trace.next("scan-highlight .*")
         self.assertEqual([t for _, t in self.trace.unread() if t.startswith("scan-press")], [])
 
+        # "Close" waits, highlighted alone, for a second press.
         self.choose(highlight_of("Close"), "Close")
+        armed, _ = self.trace.next("close-armed")
+        self.choose(highlight_of("Close?"), "Close?")
+        pressed = max(ms for ms, t in self.trace.lines() if t == 'scan-press "Close?"')
+        self.assertEqual({t for ms, t in self.trace.lines()
+                          if armed < ms < pressed and t.startswith("scan-highlight")},
+                         {'scan-highlight "Close?"'})
         self.choose(highlight_of("&No"), "&No")
         self.assertEqual(self.ended(), 0, d.vk_errors())
         self.assertEqual(self.saved_layout(), original_layout())

@@ -266,6 +266,21 @@ TEST_F(Access, WithRepeatARestingPointerPressesAgainAfterTheRepeatTime) {
     EXPECT_GE(pressed[2] - pressed[1], 200);
 }
 
+TEST_F(Access, WithRepeatAModifierKeyIsPressedOnceAndNeverAgain) {
+    open({.dwell = 300, .dwell_repeat = 200});
+    const HWND made =
+        CreateWindow("BUTTON", "Ctrl", push | BS_NOREPEAT, 4, 80, 60, 20, dialog, 101, HINSTANCE{});
+    auto* ctrl = qobject_cast<QPushButton*>(screen.widget(made));
+    ASSERT_TRUE(ctrl);
+    QElapsedTimer clock;
+    const std::vector<qint64>& pressed = count_clicks(ctrl, clock);
+    clock.start();
+    point_at(ctrl);
+    ASSERT_TRUE(events_until([&] { return pressed.size() >= 1; }));
+    QTest::qWait(700);
+    EXPECT_EQ(pressed.size(), 1u);
+}
+
 TEST_F(Access, AClickCountsAsThePressTheDwellWaitsFor) {
     open({.dwell = 300});
     auto* left = control<QPushButton>(left_id);

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
 #include <QTextBlock>
@@ -873,22 +874,69 @@ TEST_F(QtDriver, RadioButtonsAreCheckedOnlyByTheWindowSystemAlsoWhenAllAreClear)
     EXPECT_TRUE(about->state().checkable);
 }
 
-// A push button the program holds down (a latched key) is checked and pressed, and looks as
-// before.
-TEST_F(QtDriver, HeldPushButtonIsCheckedAndPressed) {
+// A push button the program holds down (Caps Lock, an armed Shift) is checked and pressed and
+// looks as before; a latched modifier is pressed only, a locked one checked only, each drawn
+// otherwise than an idle key and than each other.
+TEST_F(QtDriver, HeldLatchedAndLockedPushButtonsAreToldAndDrawnApart) {
     const HWND key = GetDlgItem(dialog, push_id);
-    QAccessibleInterface* about =
-        QAccessible::queryAccessibleInterface(control<QPushButton>(push_id));
-    EXPECT_FALSE(about->state().checked);
-    EXPECT_FALSE(about->state().pressed);
-    for (LRESULT held : {BST_CHECKED, BST_UNCHECKED}) {
-        SCOPED_TRACE(held);
-        SendMessage(key, BM_SETCHECK, static_cast<WPARAM>(held), 0);
-        EXPECT_EQ(about->state().checked, held == BST_CHECKED);
-        EXPECT_EQ(about->state().pressed, held == BST_CHECKED);
-        EXPECT_FALSE(control<QPushButton>(push_id)->isDown());
-        EXPECT_FALSE(control<QPushButton>(push_id)->isChecked());
+    QPushButton* button = control<QPushButton>(push_id);
+    QAccessibleInterface* about = QAccessible::queryAccessibleInterface(button);
+    const QImage idle = button->grab().toImage();
+    const struct {
+        LRESULT check;
+        bool checkable, checked, pressed, drawn_as_idle;
+    } cases[] = {
+        // check           checkable checked pressed as idle
+        {BST_CHECKED, true, true, true, true},
+        {BST_LATCHED, false, false, true, false},
+        {BST_LOCKED, true, true, false, false},
+        {BST_UNCHECKED, false, false, false, true},
+    };
+    std::vector<QImage> drawn;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.check);
+        SendMessage(key, BM_SETCHECK, static_cast<WPARAM>(c.check), 0);
+        EXPECT_EQ(about->state().checkable, c.checkable);
+        EXPECT_EQ(about->state().checked, c.checked);
+        EXPECT_EQ(about->state().pressed, c.pressed);
+        EXPECT_FALSE(button->isDown());
+        EXPECT_FALSE(button->isChecked());
+        drawn.push_back(button->grab().toImage());
+        EXPECT_EQ(drawn.back() == idle, c.drawn_as_idle);
     }
+    EXPECT_NE(drawn[1], drawn[2]) << "latched and locked look alike";
+}
+
+// A key that repeats clicks again while held, at the desktop's key repeat; others do not.
+TEST_F(QtDriver, AKeyThatRepeatsClicksAgainWhileHeld) {
+    const HWND plain = GetDlgItem(dialog, push_id);
+    const HWND repeating = CreateWindow("BUTTON", "Left", WS_CHILD | WS_VISIBLE | BS_AUTOREPEAT,
+                                        120, 140, 35, 29, dialog, 104, instance);
+    auto* button = qobject_cast<QPushButton*>(screen.widget(repeating));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->autoRepeat());
+    EXPECT_GT(button->autoRepeatDelay(), 0);
+    EXPECT_GT(button->autoRepeatInterval(), 0);
+    EXPECT_FALSE(qobject_cast<QPushButton*>(screen.widget(plain))->autoRepeat());
+    const QSignalSpy clicks(button, &QAbstractButton::clicked);
+    QTest::mousePress(button, Qt::LeftButton);
+    QTest::qWait(button->autoRepeatDelay() + 3 * button->autoRepeatInterval());
+    QTest::mouseRelease(button, Qt::LeftButton);
+    EXPECT_GE(clicks.count(), 3);
+}
+
+// A key the program disables cannot be clicked and says why; enabled again, it can.
+TEST_F(QtDriver, DisabledButtonSaysWhyAndTakesNoClick) {
+    const HWND key = GetDlgItem(dialog, push_id);
+    QPushButton* button = control<QPushButton>(push_id);
+    EXPECT_EQ(EnableWindow(key, FALSE), TRUE);
+    SetAccessibleDescription(key, "types into other programs with --type");
+    EXPECT_FALSE(button->isEnabled());
+    QAccessibleInterface* about = QAccessible::queryAccessibleInterface(button);
+    EXPECT_TRUE(about->state().disabled);
+    EXPECT_EQ(about->text(QAccessible::Description), utf8("types into other programs with --type"));
+    EXPECT_EQ(EnableWindow(key, TRUE), FALSE);
+    EXPECT_TRUE(button->isEnabled());
 }
 
 // What a message box holds, as (role, name) of each child of its description and theirs.

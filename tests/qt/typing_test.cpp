@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/qt/typing/routes.hpp"
 #include "platform/qt/typing/sway_focus.hpp"
 #include "platform/qt/typing/typist.hpp"
 #include "platform/qt/typing/x11_keys.hpp"
@@ -124,6 +127,64 @@ TEST(Typing, AKeyShowsTheKeyboardsGroupWrappedRoundItsOwnGroups) {
     }
 }
 
+// A route that types nothing, and makers that offer one or refuse, noting each call.
+struct silent_route final : typing_route {
+    bool send(std::uint32_t, bool) override { return true; }
+};
+
+std::string made; // the makers called, in order
+
+std::unique_ptr<typing_route> offers_a(const route_place&, std::string&) {
+    made += "a";
+    return std::make_unique<silent_route>();
+}
+std::unique_ptr<typing_route> offers_b(const route_place&, std::string&) {
+    made += "b";
+    return std::make_unique<silent_route>();
+}
+std::unique_ptr<typing_route> refuses_c(const route_place&, std::string& why) {
+    made += "c";
+    why = "no c here";
+    return nullptr;
+}
+std::unique_ptr<typing_route> refuses_d(const route_place&, std::string& why) {
+    made += "d";
+    why = "no d here";
+    return nullptr;
+}
+
+TEST(Typing, TheFirstRouteOfTheSessionThatIsOfferedIsTakenElseTheLastReasonIsGiven) {
+    using enum session;
+    // Rows named by their session (x: X11, w: Wayland) and maker.
+    const route_kind xa{x11, "a", offers_a, false}, xb{x11, "b", offers_b, false},
+        wb{wayland, "b", offers_b, true}, wc{wayland, "c", refuses_c, false},
+        wd{wayland, "d", refuses_d, false};
+    const struct {
+        const char* what;
+        std::vector<route_kind> routes;
+        session here;
+        std::string made, chosen, why;
+    } cases[] = {
+        // what | rows | the session | makers called | row chosen | why
+        {"the first offered", {xa, xb}, x11, "a", "a", ""},
+        {"past a refusal", {wc, wb}, wayland, "cb", "b", "no c here"},
+        {"other sessions' rows skipped", {xa, wc, wb}, wayland, "cb", "b", "no c here"},
+        {"none offered: the last reason", {wc, wd, xa}, wayland, "cd", "", "no d here"},
+        {"no row for the session", {xa, xb}, wayland, "", "", ""},
+    };
+    const typing_memory memory;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        made.clear();
+        std::string why;
+        const chosen_route got = choose_route(c.routes, c.here, {nullptr, memory}, why);
+        EXPECT_EQ(made, c.made);
+        EXPECT_EQ(got.kind ? std::string(got.kind->through) : "", c.chosen);
+        EXPECT_EQ(got.route != nullptr, got.kind != nullptr);
+        EXPECT_EQ(why, c.why);
+    }
+}
+
 constexpr qint64 own_pid = 4242;
 
 QJsonObject tree(const char* json) {
@@ -178,7 +239,7 @@ TEST(Typing, SwayGivesTheFocusBackToTheWindowThatHadItBefore) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(focus_to_give_back(tree(c.tree), own_pid), c.given_back_to);
+        EXPECT_EQ(focus_to_give_back(tree(c.tree), own_pid)["id"].toInteger(), c.given_back_to);
     }
 }
 

@@ -98,6 +98,32 @@ TEST_F(Startup, new_file_is_a_copy_of_the_default_that_opens_editable) {
     EXPECT_EQ(bytes_of(folder() / "DEFAULT.KMF"), bytes_of(default_layout()));
 }
 
+// The way back from the save question (the access methods' band offers it) leaves the keyboard
+// running as it was; the question comes again on the next close.
+TEST_F(Startup, going_back_from_the_save_question_keeps_the_keyboard) {
+    user()
+        .click(vk::dialog_file_choice, vk::id_new)
+        .type(vk::dialog_new_file, vk::id_new_name, "MYKEYS.KMF")
+        .click(vk::dialog_new_file, vk::id_save)
+        .close(vk::dialog_keyboard)
+        .answer(win::IDCANCEL)
+        .then([this](win::memory::screen& s) {
+            EXPECT_TRUE(s.visible(vk::dialog_keyboard, 0));
+            EXPECT_EQ(bytes_of(folder() / "MYKEYS.KMF"), bytes_of(default_layout()))
+                << "nothing saved";
+        })
+        .click(vk::dialog_keyboard, 38) // "A"
+        .then([](win::memory::screen& s) {
+            EXPECT_EQ(s.text(vk::dialog_keyboard, vk::id_textarea), "a");
+        });
+    close_keyboard(win::IDYES);
+    EXPECT_EQ(run(), 0);
+    std::vector<std::string> asked;
+    for (const auto& box : screen().message_boxes) asked.push_back(box.text);
+    EXPECT_EQ(asked, std::vector<std::string>(2, std::string(vk::save_question)));
+    EXPECT_NE(bytes_of(folder() / "MYKEYS.KMF"), bytes_of(default_layout())) << "saved at last";
+}
+
 // Without a name the file chosen before, here the default, is opened as if it were new.
 TEST_F(Startup, closing_the_name_dialog_opens_the_default_as_a_new_file) {
     user()

@@ -44,14 +44,26 @@ int methods::band_height(bool has_close_box) const {
 void methods::adopt(QWidget* window, int template_id, bool has_close_box,
                     std::function<void()> close) {
     if (band_height(has_close_box) == 0) return;
-    const bool pauses = dweller_ && template_id == shape_.keyboard_template;
-    new band(window, factor_, std::move(close), pauses ? dweller_.get() : nullptr);
+    const bool keyboard = template_id == shape_.keyboard_template;
+    band_actions actions{std::move(close)};
+    if (keyboard) {
+        actions.pauses = dweller_.get();
+        actions.arms = true;
+        // While "Close" waits for its second press the scan holds it alone.
+        actions.armed_changed = [this] {
+            if (scanner_) scanner_->restart();
+        };
+    }
+    new band(window, factor_, std::move(actions));
 }
 
-void methods::adopt(QMessageBox& box) {
+void methods::adopt(QMessageBox& box, std::function<void()> back) {
     if (band_height(true) == 0) return;
-    const auto close = [&box] { box.close(); };
-    new band(&box, factor_, close, nullptr);
+    band_actions actions{[&box] { box.close(); }};
+    if (!shape_.closing_question.empty() &&
+        box.text() == QString::fromStdString(shape_.closing_question))
+        actions.back = std::move(back);
+    new band(&box, factor_, std::move(actions));
 }
 
 void methods::fill(QWidget* control) const {

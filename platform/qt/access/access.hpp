@@ -32,6 +32,9 @@ struct program_shape {
     // Called on a press of the switch: returns true when it brought the keyboard back from being
     // held hidden, and the press then chooses nothing.
     std::function<bool()> show_hidden{};
+    // The question the keyboard window asks as it closes: its band offers a way back to the
+    // keyboard.
+    std::string closing_question{};
 };
 
 // Returns how many screen pixels one of a window's own pixels takes where it is drawn.
@@ -56,12 +59,13 @@ class methods final {
     int band_height(bool has_close_box) const;
 
     // Adds the band to a new top-level window made from `template_id`; `close` does what its
-    // close box does.
+    // close box does. In the keyboard window a dwell or switch press on the band's "Close" only
+    // arms it: a second one soon after closes.
     void adopt(QWidget* window, int template_id, bool has_close_box, std::function<void()> close);
 
     // Adds the band to a message box about to be shown; its "Close" does what the box's close
-    // box does.
-    void adopt(QMessageBox& box);
+    // box does. The closing question's band also has "Back", which calls `back`.
+    void adopt(QMessageBox& box, std::function<void()> back);
 
     // Fills a new control with what it should hold for a dwell or switch user: the name field
     // with a free name.

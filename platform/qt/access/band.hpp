@@ -1,10 +1,12 @@
 // The band below a window's client area, added by the access methods and never part of the
 // layout: "Close", which does what the window's close box does (a dwell or switch user cannot
-// reach the window manager's), and in the keyboard window with dwell "Pause"/"Resume".
+// reach the window manager's), in the keyboard window with dwell "Pause"/"Resume", and in the
+// question the keyboard asks as it closes "Back", to the keyboard.
 #pragma once
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -16,16 +18,32 @@ namespace win::qt::access {
 
 class dweller;
 
+// What a band's buttons do.
+struct band_actions {
+    std::function<void()> close;  // what the window's close box does
+    dweller* pauses = nullptr;    // paused and resumed by "Pause", when given
+    std::function<void()> back{}; // "Back", shown when given
+    // A dwell or switch press on "Close" arms it, and only a second one soon after closes; a
+    // click closes at once. `armed_changed` is told when it arms and disarms.
+    bool arms = false;
+    std::function<void()> armed_changed{};
+};
+
+// Returns whether `w` is one of a band's buttons.
+bool in_band(const QWidget* w);
+
 class band final : public QWidget {
   public:
     // The band's height at factor 1.
     static constexpr int height_at_1 = 30;
 
-    // `pauses`, when given, is paused and resumed by the band's "Pause".
-    band(QWidget* window, factor_of factor, std::function<void()> close, dweller* pauses);
+    band(QWidget* window, factor_of factor, band_actions actions);
 
     // Returns its buttons, left to right.
     std::vector<QAbstractButton*> buttons() const;
+
+    // Returns "Close" while it waits for its second press, else null.
+    QAbstractButton* armed() const { return armed_ ? close_ : nullptr; }
 
     QSize sizeHint() const override;
     // A message box is made as small as its rows allow.
@@ -39,11 +57,16 @@ class band final : public QWidget {
     int at(int pixels) const; // pixels at factor 1 at the window's factor
     void place();
     void toggle_pause();
+    void close_pressed();
+    void set_armed(bool armed);
 
     factor_of factor_;
-    dweller* pauses_;
-    QPushButton* pause_ = nullptr;
+    band_actions actions_;
+    QPushButton* left_ = nullptr; // "Pause" or "Back"
     QPushButton* close_;
+    bool clicked_by_user_ = false; // the last release on "Close" was the mouse's
+    bool armed_ = false;
+    QTimer disarm_;
 };
 
 } // namespace win::qt::access

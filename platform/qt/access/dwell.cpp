@@ -100,6 +100,10 @@ void dweller::crossed(QWidget* window, QEvent* event) {
         pointer_at(under, under->mapFrom(window, local), global);
 }
 
+bool dweller::repeats(const item& it) const {
+    return repeat_ms_ > 0 && !it.control->property(no_repeat_property).toBool();
+}
+
 bool dweller::allowed(const item& it) const {
     return !paused_ || it.control == resume_;
 }
@@ -115,7 +119,7 @@ void dweller::pointer_at(QWidget* widget, QPoint local, QPoint global) {
         start(dwell_ms_);
         return;
     }
-    if (!target_ || (spent_ && repeat_ms_ == 0)) return;
+    if (!target_ || (spent_ && !repeats(target_))) return;
     const QPoint strayed = global - rest_;
     const double room = tolerance_ * factor_(widget->window());
     if (std::hypot(strayed.x(), strayed.y()) <= room) return;
@@ -128,7 +132,7 @@ void dweller::pointer_at(QWidget* widget, QPoint local, QPoint global) {
 void dweller::clicked(QWidget* widget) {
     if (!target_ || overlay::surface_of(target_.control) != widget) return;
     spent_ = true;
-    if (repeat_ms_ > 0)
+    if (repeats(target_))
         start(repeat_ms_);
     else
         stop();
@@ -170,9 +174,7 @@ void dweller::fire() {
     press(pressed, local_);
     // The repeat time runs from the end of the press, which draws the control pressed and can
     // take a while on a busy machine: the next press never comes sooner than it after this one.
-    if (repeat_ms_ > 0 && target_ == pressed && can_press(pressed) &&
-        !pressed.control->property(no_repeat_property).toBool())
-        start(repeat_ms_);
+    if (repeats(pressed) && target_ == pressed && can_press(pressed)) start(repeat_ms_);
 }
 
 void dweller::fill() {

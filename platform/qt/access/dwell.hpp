@@ -43,6 +43,7 @@ class dweller final : public QObject {
     void fire();
     void fill();
     bool allowed(const item& it) const;
+    bool repeats(const item& it) const;
 
     int dwell_ms_, repeat_ms_, tolerance_;
     factor_of factor_;

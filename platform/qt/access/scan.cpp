@@ -27,10 +27,6 @@ bool usable(const QWidget* w) {
     return w->isVisible() && w->isEnabled();
 }
 
-bool in_band(const QWidget* w) {
-    return dynamic_cast<const band*>(w->parentWidget()) != nullptr;
-}
-
 // Rows as they stand on the screen.
 std::vector<scan_group> rows_of(const std::vector<QWidget*>& controls) {
     std::vector<place> places;
@@ -41,6 +37,15 @@ std::vector<scan_group> rows_of(const std::vector<QWidget*>& controls) {
         for (std::size_t i : row) group.items.push_back({controls[i]});
     }
     return rows;
+}
+
+// The band's "Close" that waits for its second press, or null.
+QAbstractButton* armed_close(const QWidget* window) {
+    if (!window) return nullptr;
+    for (const QObject* child : window->children())
+        if (const auto* own = dynamic_cast<const band*>(child); own && own->armed())
+            return own->armed();
+    return nullptr;
 }
 
 std::vector<QWidget*> band_buttons(QWidget* window) {
@@ -138,6 +143,7 @@ QWidget* scanner::window() const {
 std::vector<scan_group> scanner::current_groups() const {
     QWidget* in = window();
     if (!in) return {};
+    if (QAbstractButton* waiting = armed_close(in)) return {scan_group{{item{waiting}}}};
     return scan_groups(in, in->property(id_property).toInt() == shape_.keyboard_template,
                        shape_.own_row);
 }
@@ -267,6 +273,8 @@ void scanner::refresh() {
 }
 
 void scanner::advance() {
+    // The highlight stays on a "Close" that waits for its second press until it gives up.
+    if (armed_close(window())) return show();
     ++index_;
     if (index_ >= count()) {
         index_ = 0;

@@ -42,6 +42,8 @@ class scanner final : public QObject {
     // With `until_released` a control chosen is pressed only at release(), and the highlight
     // stays on it until then.
     void select(bool until_released = false);
+    // Starts the scan again at the first level of the window the user works in.
+    void restart();
     // The switch that chose a control is up again: presses that control.
     void release();
     // The step switch: moves the highlight on.
@@ -58,7 +60,6 @@ class scanner final : public QObject {
 
   private:
     QWidget* window() const;
-    void restart();
     // Starts a scan at the first level, or inside the group entered; its first item is held
     // longer.
     void begin(bool inside);

@@ -1,6 +1,7 @@
 #include "platform/qt/typing/routes.hpp"
 
 #include <cstdio>
+#include <utility>
 
 namespace win::qt {
 namespace {
@@ -16,6 +17,16 @@ constexpr route_kind routes[] = {
 
 std::span<const route_kind> typing_routes() {
     return routes;
+}
+
+chosen_route choose_route(std::span<const route_kind> routes, session here,
+                          const route_place& place, std::string& why) {
+    for (const route_kind& kind : routes) {
+        if (kind.serves != here) continue;
+        if (std::unique_ptr<typing_route> route = kind.make(place, why))
+            return {std::move(route), &kind};
+    }
+    return {};
 }
 
 void say_not_available(std::string_view why) {

@@ -39,6 +39,17 @@ struct route_kind {
 // Returns the routes in the order they are tried.
 std::span<const route_kind> typing_routes();
 
+// A route made for the run, and the row it was made from; both null when none was.
+struct chosen_route {
+    std::unique_ptr<typing_route> route;
+    const route_kind* kind = nullptr;
+};
+
+// Returns the route of the first row of `routes` serving `here` whose maker makes one; when none
+// does, nothing, with the reason of the last one tried in `why`.
+chosen_route choose_route(std::span<const route_kind> routes, session here,
+                          const route_place& place, std::string& why);
+
 // Says on standard error that typing into programs is not available, and `why`.
 void say_not_available(std::string_view why);
 

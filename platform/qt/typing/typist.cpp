@@ -89,14 +89,8 @@ void typist::choose(QWindow* window) {
     const session here =
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? session::x11 : session::wayland;
     std::string why;
-    const route_kind* chosen = nullptr;
-    for (const route_kind& kind : typing_routes()) {
-        if (kind.serves != here) continue;
-        route_ = kind.make({window, memory_}, why);
-        if (!route_) continue;
-        chosen = &kind;
-        break;
-    }
+    auto [route, chosen] = choose_route(typing_routes(), here, {window, memory_}, why);
+    route_ = std::move(route);
     gives_focus_back_ = chosen && chosen->gives_focus_back;
     // The window was given the focus when it was shown, if the compositor does that.
     if (gives_focus_back_)
