@@ -215,9 +215,11 @@ void screen::moved(const window_record& record) {
     QWidget* moved = widget(record.hwnd);
     if (auto* window = dynamic_cast<dialog_window*>(moved))
         place_top_level(window, record);
-    else if (moved)
+    else if (moved) {
         moved->setGeometry(at_scale(to_qrect(record.rect).translated(0, space_above(record.parent)),
                                     scale_of(record.parent)));
+        make_room_for(record);
+    }
 }
 
 int screen::space_above(HWND top_level) {
@@ -234,13 +236,32 @@ double screen::scale_of(HWND top_level) const {
     return found == placements_.end() ? 1 : found->second.drawn;
 }
 
+namespace {
+
+// Returns how far right and down of its client area's corner the controls of `top_level` reach,
+// in the pixels of the records.
+QSize controls_reach(HWND top_level) {
+    QSize reach(0, 0);
+    for (HWND hwnd : all_windows()) {
+        const window_record* control = find_record(hwnd);
+        if (!control || control->parent != top_level) continue;
+        const QRect r = to_qrect(control->rect);
+        if (r.width() > 0 && r.height() > 0)
+            reach = reach.expandedTo({r.x() + r.width(), r.y() + r.height()});
+    }
+    return reach;
+}
+
+} // namespace
+
 // Qt places and sizes the client area; the record holds the frame, or the client area of a
 // dialog laid out from its template. The frame a window manager adds is worked out again
 // whenever its margins become known or change, unless the user has sized it since. The
 // client's own place is what is asked for (X11's static gravity): a frame whose size is not known
-// yet cannot shift the window then. A window larger than its screen is drawn scaled down to fit,
-// and one partly off its screen is moved onto it; the record keeps the program's numbers. A window
-// that zooms is drawn at the user's factor, or as large as fits when that does not.
+// yet cannot shift the window then. A window larger than its screen is first cut to it, as far as
+// its controls allow, then drawn scaled down to fit, and one partly off its screen is moved onto
+// it; the record keeps the program's numbers. A window that zooms is drawn at the user's factor,
+// or as large as fits when that does not.
 void screen::place_top_level(dialog_window* window, const window_record& record) {
     const QMargins margins = frame_margins(window);
     const QRect given = to_qrect(record.rect);
@@ -255,15 +276,36 @@ void screen::place_top_level(dialog_window* window, const window_record& record)
         QSize(0, band_height(record) + record.space_above);
     const QRect area = screen_of(QRect(corner, client.grownBy(margins)))->availableGeometry();
     const double zoom = zooms(record) ? zoom_ : 1.0;
-    auto [placed, scale] = fit(corner, client, margins, area, zoom);
-    placed = placed_for_desktop(record, placed, client, margins, scale);
+    // The space above and the band below hold no control of the record.
+    const QSize holding =
+        controls_reach(record.hwnd) + QSize(0, band_height(record) + record.space_above);
+    const QSize kept = clamped(client, holding, area, margins);
+    auto [placed, scale] = fit(corner, kept, margins, area, zoom);
+    placed = placed_for_desktop(record, placed, kept, margins, scale);
 
     const double scale_before = scale_of(record.hwnd);
-    placements_[record.hwnd.value] = {placed, margins, scale, client, zoom, scale, false};
+    placements_[record.hwnd.value] = {placed, margins, scale, kept, zoom, scale, false, client};
     if (scale != scale_before) rescale(window, record);
     if (!(record.style & WS_THICKFRAME) && window->size() != placed.size())
         window->setFixedSize(placed.size());
     if (window->geometry() != placed) window->setGeometry(placed);
+}
+
+// A window cut to its screen before its controls were made (the keyboard's is placed first) is
+// placed again to hold one that reaches beyond it, as far as its own size allows.
+void screen::make_room_for(const window_record& control) {
+    const auto found = placements_.find(control.parent.value);
+    const window_record* parent = find_record(control.parent);
+    auto* window = dynamic_cast<dialog_window*>(widget(control.parent));
+    const QRect r = to_qrect(control.rect);
+    if (found == placements_.end() || !parent || !window || r.width() <= 0 || r.height() <= 0)
+        return;
+    const placement& p = found->second;
+    // The controls lie below the space above, and above the band.
+    const QSize room = p.layout - QSize(0, band_height(*parent) + parent->space_above);
+    if ((p.layout.width() < p.asked.width() && r.x() + r.width() > room.width()) ||
+        (p.layout.height() < p.asked.height() && r.y() + r.height() > room.height()))
+        place_top_level(window, *parent);
 }
 
 // Draws the window's font and controls at its scale.
