@@ -54,11 +54,26 @@ void count(learnt& user, char kind, std::string key, std::string_view form, std:
     while (user.size() > learnt::most_entries) forget_oldest(user);
 }
 
+// Returns how to write `word`, learnt at a sentence's start, where a capital says nothing of the
+// word: as it was written before, else with a small first letter unless more of it is capital.
+std::string form_at_start(const learnt& user, const std::string& key, std::string_view word) {
+    if (const auto known = user.words.find(key); known != user.words.end())
+        return known->second.form;
+    std::string form(word);
+    if (form.size() > 1 && key.substr(1) == form.substr(1)) form[0] = key[0];
+    return form;
+}
+
 void add(learnt& user, std::string_view before, std::string_view word, std::uint32_t times) {
     if (!a_word(word)) return;
     std::string key = key_of(word);
-    if (a_word(before)) count(user, 'p', key_of(before) + ' ' + key, word, times);
-    count(user, 'w', std::move(key), word, times);
+    if (a_word(before)) {
+        count(user, 'p', key_of(before) + ' ' + key, word, times);
+        count(user, 'w', std::move(key), word, times);
+    } else {
+        const std::string form = form_at_start(user, key, word);
+        count(user, 'w', std::move(key), form, times);
+    }
     user.changed = true;
 }
 

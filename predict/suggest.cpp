@@ -242,10 +242,14 @@ std::vector<std::string> suggest(const model& shipped, const learnt& user, std::
     }
     std::ranges::sort(ids);
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    for (id w : ids)
-        weighed.push_back({shipped.keys[w], shipped.words[w],
+    for (id w : ids) {
+        // A word the user has written is written as the user wrote it last.
+        const auto own = user.words.find(shipped.keys[w]);
+        weighed.push_back({shipped.keys[w],
+                           own == user.words.end() ? shipped.words[w] : own->second.form,
                            (1 - user_weight) * model_likelihood(shipped, c, w) +
                                user_weight * user_likelihood(user, after, shipped.keys[w])});
+    }
 
     std::ranges::stable_sort(weighed, std::ranges::greater{}, &candidate::likelihood);
     std::vector<std::string> shown;

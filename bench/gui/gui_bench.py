@@ -17,7 +17,8 @@ without a window manager, each program with its own session bus. A start is time
 to the server's MapNotify of the first window, and to the first drawing into it the server
 reports (what the user sees first is the window drawn, not just mapped); for this keyboard also
 to the keyboard window when the file list is closed at once (closing it opens DEFAULT.KMF).
-Then, per keyboard program:
+Each start is also counted once in instructions up to that first drawing, under callgrind (a
+figure that stays put on a busy machine, unlike the times). Then, per keyboard program:
 key click to the first sound sample at a PulseAudio null sink's monitor (the first click of the
 run on its own), processor time per key click, "Copy Text" to another program's paste (xclip),
 and processor use while idle. Last, how soon the keyboard window is drawn again after each
@@ -30,6 +31,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -174,6 +176,26 @@ def time_starts(probe, programs, runs, cwd):
     return results
 
 
+def count_instructions(probe, programs, cwd):
+    """Returns {name: millions of instructions} that each start ran up to the first drawing of
+    the window it waits for, all threads together, under callgrind."""
+    counted = {}
+    for name, args, env in programs:
+        close_first = name.endswith(" keyboard window")
+        with tempfile.TemporaryDirectory() as folder:
+            out = os.path.join(folder, "callgrind.out")
+            command = [probe, "--alarm-when-drawn"] + (["--close-first"] if close_first else [])
+            command += ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] + args
+            result = subprocess.run(command, env=env, cwd=cwd, capture_output=True, text=True,
+                                    timeout=300)
+            if result.returncode != 0:
+                raise AssertionError("%s under callgrind: %s" % (name, result.stderr))
+            with open(out) as f:
+                summary = [line for line in f if line.startswith("summary:")]
+        counted[name] = int(summary[0].split()[1]) / 1e6
+    return counted
+
+
 def key_centre(origin, layout, section):
     key = layout[section]
     return (origin[0] + int(key["x"]) + int(key["w"]) // 2,
@@ -269,24 +291,33 @@ def main():
         for label, path in others:
             programs.append((label, [path], dict(d.env, DBUS_SESSION_BUS_ADDRESS=start_bus(d))))
         starts = time_starts(probe, programs, runs, d.layouts)
+        instructions = count_instructions(probe, programs, d.layouts) \
+            if shutil.which("valgrind") else {}
 
-        print("Start, %d interleaved warm runs each (medians):\n" % runs)
+        print("Start, %d interleaved warm runs each (medians), and the instructions to the "
+              "first drawing (callgrind, where installed):\n" % runs)
         base = starts.get("matchbox-keyboard", {}).get("first")
         base_paint = starts.get("matchbox-keyboard", {}).get("first_paint")
+        dialog = starts["bare Qt dialog"]
         rows = []
         for name, _, _ in programs:
             r = starts[name]
             window = "second" if "second" in r else "first"
             shown = statistics.median(r[window])
             painted = statistics.median(r[window + "_paint"])
+            peak = statistics.median(r["peak_kib"])
             rows.append([name, "%.1f" % shown,
                          "%.2fx" % (shown / statistics.median(base)) if base else "",
                          "%.1f" % painted,
+                         "%.2fx" % (painted / statistics.median(dialog["first_paint"])),
                          "%.2fx" % (painted / statistics.median(base_paint)) if base else "",
                          "%.1f" % statistics.median(r["cpu_ms"]),
-                         "%.1f" % (statistics.median(r["peak_kib"]) / 1024)])
+                         "%.1f" % (peak / 1024),
+                         "%+.1f" % ((peak - statistics.median(dialog["peak_kib"])) / 1024),
+                         "%.1f" % instructions[name] if name in instructions else ""])
         table(rows, ["program", "window on screen (ms)", "x matchbox-keyboard", "drawn (ms)",
-                     "x matchbox-keyboard", "cpu to there (ms)", "peak RSS (MiB)"])
+                     "x Qt dialog", "x matchbox-keyboard", "cpu to there (ms)",
+                     "peak RSS (MiB)", "- Qt dialog's (MiB)", "instructions (M)"])
 
         recording = Recording(d, "vk_null")
         floor = sink_floor(d, recording)

@@ -1,6 +1,6 @@
 // Times a program's start by the X server's word rather than by polling for its window:
 //
-//   start_probe [--close-first] [--settle MS] PROGRAM [ARGUMENTS...]
+//   start_probe [--close-first] [--settle MS | --alarm-when-drawn] PROGRAM [ARGUMENTS...]
 //
 // starts PROGRAM and prints, in milliseconds from just before the start, when the server
 // reported the first top-level window mapped ("first=") and when something was first drawn into
@@ -8,7 +8,11 @@
 // sent the close request its close box would send ("second=", "second_paint="). MS milliseconds
 // after that (200 unless told) it prints the program's peak resident memory in KiB
 // ("peak_kib=") and the processor time all its threads used so far in milliseconds ("cpu_ms="),
-// then ends the program. Fails when no window comes, or is not drawn, within 10 s. Only
+// then ends the program. With --alarm-when-drawn it sends the program SIGALRM as soon as the
+// window waited for is drawn, whose default action ends it, and prints the times alone once it
+// has ended: a profiler the program runs under (callgrind) then writes what it counted up to the
+// first picture; a minute is given to each window then, for the profiler's slowness. Fails
+// when no window comes, or is not drawn, within 10 s. Only
 // meaningful on an X server without a window manager, where top-level windows are the root
 // window's children. Drawing is seen through the DAMAGE extension on the root window, which
 // reports what is drawn into any window on it. When a window is moved the server copies its
@@ -187,6 +191,17 @@ double cpu_ms(pid_t pid) {
     return total;
 }
 
+// Returns once the program has ended of the alarm, or was ended after `seconds`.
+void alarm_and_wait(pid_t child, int seconds) {
+    kill(child, SIGALRM);
+    for (int i = 0; i < seconds * 100; ++i) {
+        if (waitpid(child, nullptr, WNOHANG) == child) return;
+        usleep(10000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
 void end(pid_t child) {
     kill(child, SIGTERM);
     for (int i = 0; i < 500; ++i) {
@@ -201,6 +216,7 @@ void end(pid_t child) {
 
 int main(int argc, char** argv) {
     bool close_first = false;
+    bool alarm = false;
     int settle_ms = 200;
     int first_argument = 1;
     for (; first_argument < argc && argv[first_argument][0] == '-'; ++first_argument) {
@@ -208,11 +224,14 @@ int main(int argc, char** argv) {
             close_first = true;
         else if (std::strcmp(argv[first_argument], "--settle") == 0 && first_argument + 1 < argc)
             settle_ms = std::atoi(argv[++first_argument]);
+        else if (std::strcmp(argv[first_argument], "--alarm-when-drawn") == 0)
+            alarm = true;
         else
             break;
     }
     if (first_argument >= argc) {
-        std::fputs("usage: start_probe [--close-first] [--settle MS] PROGRAM [ARGUMENTS...]\n",
+        std::fputs("usage: start_probe [--close-first] [--settle MS | --alarm-when-drawn] PROGRAM "
+                   "[ARGUMENTS...]\n",
                    stderr);
         return 2;
     }
@@ -234,25 +253,30 @@ int main(int argc, char** argv) {
         return 1;
     }
     watch.started(child, start);
-    const double deadline = start + 10000;
-    const shown_window first = watch.next(deadline);
+    const int seconds = alarm ? 60 : 10;
+    const shown_window first = watch.next(start + seconds * 1000);
     shown_window second;
     if (first.id != XCB_WINDOW_NONE && close_first) {
         watch.send_close(first.id);
-        second = watch.next(deadline);
+        second = watch.next(now_ms() + seconds * 1000);
     }
     const bool seen = first.id != XCB_WINDOW_NONE && (!close_first || second.id != XCB_WINDOW_NONE);
     if (seen) {
-        usleep(static_cast<useconds_t>(settle_ms) * 1000);
+        if (alarm)
+            alarm_and_wait(child, 60);
+        else
+            usleep(static_cast<useconds_t>(settle_ms) * 1000);
         std::printf("first=%.3f first_paint=%.3f", first.mapped, first.painted);
         if (close_first)
             std::printf(" second=%.3f second_paint=%.3f", second.mapped, second.painted);
-        std::printf(" peak_kib=%ld cpu_ms=%.3f\n", peak_kib(child), cpu_ms(child));
+        if (!alarm) std::printf(" peak_kib=%ld cpu_ms=%.3f", peak_kib(child), cpu_ms(child));
+        std::printf("\n");
     } else {
-        std::fprintf(stderr, "start_probe: %s showed and drew no %s window within 10 s\n",
-                     argv[first_argument], first.id == XCB_WINDOW_NONE ? "first" : "second");
+        std::fprintf(stderr, "start_probe: %s showed and drew no %s window within %d s\n",
+                     argv[first_argument], first.id == XCB_WINDOW_NONE ? "first" : "second",
+                     seconds);
     }
-    end(child);
+    if (!seen || !alarm) end(child);
     xcb_disconnect(c);
     return seen ? 0 : 1;
 }

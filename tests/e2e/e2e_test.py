@@ -945,6 +945,21 @@ class TypeThroughPortal(PortalRun):
         for options in self.consent_kept_over_two_starts(1):
             self.assertEqual(options, {"types": 1})
 
+    def test_keys_clicked_while_the_desktop_asks_are_typed_once_it_has_started(self):
+        """Also those clicked between the user's answer and the desktop's: the first ones a
+        user clicks after consenting."""
+        self.start_portal(2, hold=True)
+        window = self.start_keyboard()
+        self.start_session(window)
+        self.type_keys(window, "[lshift]", "[h]", "[i]")
+        self.copy_and_read(window, b"Hi")  # the keyboard has had the clicks
+        self.assertTrue(self.calls.empty(), list(self.calls.queue))
+        self.answer_start()
+        self.assertEqual(self.keysyms(6), [(self.shift, 1), (self.shift, 0), (0x48, 1),
+                                           (0x48, 0), (0x69, 1), (0x69, 0)])
+        self.close_unsaved(window, self.route)
+        self.assertTrue(self.calls.empty(), list(self.calls.queue))
+
     def test_the_whole_keyboard_sends_modifiers_around_the_key(self):
         self.start_portal(2)
         window = self.start_keyboard("FULL.KMF")

@@ -92,13 +92,26 @@ class Installed(unittest.TestCase):
             self.assertEqual(dash.returncode, 2)
             self.assertIn("'-' names no file", dash.stderr)
 
-    def readelf(self, *options):
-        result = run(["readelf", "-W", *options, self.path("libexec", "quillomar-vk", "vk")])
+    def readelf(self, *options, path=None):
+        result = run(["readelf", "-W", *options,
+                      path or self.path("libexec", "quillomar-vk", "vk")])
         self.assertEqual(result.returncode, 0, result.stderr)
         return result.stdout
 
-    def test_stripped_program_keeps_no_notes_of_the_tools_that_made_it(self):
-        self.assertNotRegex(self.readelf("--section-headers"), r"\] \.(comment|note) ")
+    def test_stripped_files_keep_no_notes_of_the_tools_that_made_them(self):
+        """Every installed program and module: the Wayland module kept its .comment once."""
+        found = []
+        for folder, _, names in os.walk(self.root):
+            for name in names:
+                with open(os.path.join(folder, name), "rb") as f:
+                    if f.read(4) == b"\x7fELF":
+                        found.append(os.path.join(folder, name))
+        self.assertEqual(sorted(os.path.relpath(path, self.root) for path in found), [
+            "libexec/quillomar-vk/quillomar-vk-wayland.so", "libexec/quillomar-vk/vk"])
+        for path in found:
+            with self.subTest(path=os.path.basename(path)):
+                self.assertNotRegex(self.readelf("--section-headers", path=path),
+                                    r"\] \.(comment|note) ")
 
     def test_program_is_hardened_as_debian_packages_are(self):
         if not HARDENED:

@@ -3,7 +3,7 @@
 server: what the row offers as a screen reader finds it, what choosing a word types, the words
 it learns and forgets, and a damaged file of learnt words.
 
-    predict_e2e_test.py PROGRAM HELPER RESOURCES (suggestions | scanning)
+    predict_e2e_test.py PROGRAM HELPER RESOURCES (suggestions | suggestions-window-manager | scanning | typing)
 """
 
 import os
@@ -15,6 +15,7 @@ import tempfile
 import unittest
 
 import access_e2e_test as access
+import e2e_test as e2e
 from harness.desktop import Desktop, parse_kmf, wait_for
 
 PROGRAM, HELPER, RESOURCES = sys.argv[1:4]
@@ -24,17 +25,30 @@ HINT = "Click on 'Copy Text' to send text to clipboard."
 
 
 class SuggestionRun(unittest.TestCase):
+    desktop_options = {}
+
     def setUp(self):
-        self.desktop = Desktop(PROGRAM, HELPER, RESOURCES, screen_reader=True)
+        self.desktop = Desktop(PROGRAM, HELPER, RESOURCES, screen_reader=True,
+                               **self.desktop_options)
         self.enterContext(self.desktop)
         with open(os.path.join(RESOURCES, "DEFAULT.KMF"), "rb") as f:
-            self.layout = parse_kmf(f.read())
+            self.original = f.read()
+        self.layout = parse_kmf(self.original)
         self.words = self.desktop.layout_path("words")
 
     def start(self, *args):
         d = self.desktop
         d.start_keyboard(args=["--predict", *args, "DEFAULT.KMF"])
-        self.window = d.find_window("Quillomar Virtual Keyboard", prefix=True)
+        self.window = self.find_keyboard()
+
+    def find_keyboard(self):
+        """Returns the keyboard window once its frame stands where the layout places it, less
+        the row above."""
+        def place():
+            with open(self.desktop.layout_path(), "rb") as f:
+                main = parse_kmf(f.read())["[main]"]
+            return int(main["x"]), int(main["y"]) - ROW
+        return self.desktop.find_window("Quillomar Virtual Keyboard", prefix=True, place=place)
 
     def type_keys(self, *sections):
         """Clicks the keys, which lie a row lower in the window than the layout places them."""
@@ -80,7 +94,10 @@ class Suggestions(SuggestionRun):
         self.choose(row["the"])
         self.type_keys("[copy]")
         wait_for("the clipboard to hold 'the '", lambda: d.clipboard() == b"the ")
-        self.close()
+        # Saved unmoved, the layout is as it was: the row lies outside it.
+        self.assertEqual(d.answer_save(self.window, save=True), 0, d.vk_errors())
+        with open(d.layout_path(), "rb") as f:
+            self.assertEqual(f.read(), self.original)
         self.assertEqual(d.vk_errors(), "")
 
     def test_a_made_up_word_typed_twice_is_suggested_after_a_restart_until_forgotten(self):
@@ -119,6 +136,46 @@ class Suggestions(SuggestionRun):
         self.assertIn("words: line 1: not a learnt words file; set aside as ", d.vk_errors())
         with open(self.words + ".damaged") as f:
             self.assertEqual(f.read(), "not learnt words\n")
+
+
+class SuggestionsUnderAWindowManager(Suggestions):
+    desktop_options = dict(window_manager=True)
+
+    def test_a_window_dragged_is_saved_where_its_layout_was_left(self):
+        d = self.desktop
+        self.start()
+        x, y = d.client_origin(self.window)
+        d.xdotool("mousemove", "--sync", x + 200, y - 8)   # the title bar
+        d.xdotool("mousedown", "1")
+        for step in range(1, 11):
+            d.xdotool("mousemove", "--sync", x + 200 + 12 * step, y - 8 + 6 * step)
+        d.xdotool("mouseup", "1")
+        wait_for("the window to move",
+                 lambda: d.client_origin(self.window) == (x + 120, y + 60))
+        self.assertEqual(d.answer_save(self.window, save=True), 0, d.vk_errors())
+        main = self.layout["[main]"]
+        with open(d.layout_path(), "rb") as f:
+            self.assertEqual(f.read(), e2e.with_main_place(
+                self.original, int(main["x"]) + 120, int(main["y"]) + 60))
+
+
+class TypingSuggestions(SuggestionRun):
+    """--type: a chosen word's rest reaches the focused program as its keys."""
+
+    def test_choosing_a_word_types_its_rest_and_a_space_at_the_focused_program(self):
+        d = self.desktop
+        holder, lines = d.hold_focus()
+        self.start("--type")
+        self.type_keys("[t]", "[h]")
+        row = self.row("the row to offer 'the'", lambda names, tree: "the" in names)
+        self.choose(row["the"])
+        received = []
+        while len(received) < 8:
+            received.append(lines.get(timeout=10)[:2])
+        self.assertEqual([keysym for kind, keysym in received if kind == "press"],
+                         ["t", "h", "e", "space"], received)
+        self.assertEqual(int(d.run(["xdotool", "getwindowfocus"]).stdout.strip()), holder)
+        self.close()
 
 
 # The captions of the keys a sentence below needs, by the characters they type.
@@ -170,7 +227,7 @@ class ScanningSuggestions(SuggestionRun):
         d = self.desktop
         d.start_keyboard(env=access.TRACE,
                          args=["--predict", "--scan=300", "--no-learn-words", "DEFAULT.KMF"])
-        self.window = d.find_window("Quillomar Virtual Keyboard", prefix=True)
+        self.window = self.find_keyboard()
         self.trace = access.Trace(d)
         self.switch = access.Switch(d)
         text, presses, i = self.sentence, 0, 0
@@ -199,7 +256,10 @@ class ScanningSuggestions(SuggestionRun):
 
 
 if __name__ == "__main__":
-    cases = {"suggestions": Suggestions, "scanning": ScanningSuggestions}[sys.argv[4]]
-    result = unittest.TextTestRunner(verbosity=2).run(
-        unittest.defaultTestLoader.loadTestsFromTestCase(cases))
+    cases = {"suggestions": (Suggestions,),
+             "suggestions-window-manager": (SuggestionsUnderAWindowManager,),
+             "scanning": (ScanningSuggestions,),
+             "typing": (TypingSuggestions,)}[sys.argv[4]]
+    result = unittest.TextTestRunner(verbosity=2).run(unittest.TestSuite(
+        unittest.defaultTestLoader.loadTestsFromTestCase(case) for case in cases))
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -149,19 +149,13 @@ class TypeIntoRealDesktop(unittest.TestCase):
         for section in sections:
             self.click_key(section)
 
-    def wait_until_typing(self, entry):
-        """Clicks BackSpace, which changes nothing in the empty entry, until one reaches it: a
-        key clicked before the desktop has started the keyboard's session types nothing."""
-        def arrived():
-            self.click_key("[bckspc]")
-            return entry.within("up BackSpace", 1)
-        self.wait_telling("a key to reach the entry", arrived, timeout=60)
-
     def test_hi_reaches_the_focused_entry_and_the_pound_sign_is_named(self):
-        entry = self.desktop.start_entry()
+        # The first keys clicked once the entry has the focus, right after the consent, arrive;
+        # a key sent before the desktop has given it the focus goes elsewhere.
         self.start_keyboard()
         self.consent()
-        self.wait_until_typing(entry)
+        entry = self.desktop.start_entry()
+        entry.until("focus in")
         self.type_keys("[lshift]", "[h]", "[i]")
         self.assertEqual(entry.texts(entry.until("text Hi")), ["H", "Hi"])
         # The layout lacks the pound sign: it types nothing, and the key after it comes next.

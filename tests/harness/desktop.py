@@ -16,7 +16,7 @@ import tempfile
 import threading
 import time
 
-from . import script
+from . import FOLDER, script
 
 
 # The accessibility library's Python binding is Debian's, for the system's own interpreter.
@@ -116,6 +116,82 @@ class StateChanges:
         return seen
 
 
+# Every process started on a desktop of the tests carries the desktop's mark in its environment,
+# and so do all that those start in turn, also the ones that leave their parent (a bus's
+# services, a compositor's commands): that is how they are all found again to be stopped.
+MARK = "VK_TEST_DESKTOP"
+
+
+def marked(mark):
+    """Returns the ids of the processes that carry `mark` (other than this one)."""
+    wanted = ("%s=%s" % (MARK, mark)).encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                if wanted in f.read().split(b"\0"):
+                    found.append(int(entry))
+        except OSError:
+            pass
+    return found
+
+
+def running(pid):
+    """Whether the process is there and not ended (an ended child of another process stays
+    until that one reads its end)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rpartition(")")[2].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
+def stop_processes(pids):
+    """Asks the processes to end, and ends those still there after 5 s."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        for pid in pids:
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                pass
+        end = time.monotonic() + 5
+        while pids and time.monotonic() < end:
+            pids = [pid for pid in pids if running(pid)]
+            time.sleep(0.02)
+
+
+def stop_marked(mark, chosen=lambda pid: True):
+    """Stops the processes that carry `mark` and that `chosen` picks."""
+    stop_processes([pid for pid in marked(mark) if chosen(pid)])
+
+
+class Guard:
+    """Marks the environment `env` with the desktop folder `folder` as the mark, and has
+    guard.py stop every process so marked and remove the folder once this process has ended,
+    however it ends; close() when the desktop is left in order."""
+
+    def __init__(self, env, folder):
+        env[MARK] = folder
+        read_end, self._write_end = os.pipe()
+        # The guard must outlive this process, and a test killed at its time limit is ended
+        # together with its children: it is started by a shell that leaves at once. It carries
+        # no mark of its own.
+        unmarked = {k: v for k, v in env.items() if k != MARK}
+        unmarked["PYTHONPATH"] = os.path.dirname(FOLDER)
+        subprocess.run(["sh", "-c", '"$0" "$@" &', sys.executable, script("guard.py"),
+                        str(read_end), folder, folder], pass_fds=(read_end,), env=unmarked,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, start_new_session=True, check=True)
+        os.close(read_end)
+
+    def close(self):
+        if self._write_end is not None:
+            os.close(self._write_end)
+            self._write_end = None
+
+
 def start_kept(kept, desktop_env, args, /, **kwargs):
     """Starts `args` in `desktop_env` with its output thrown away, unless told otherwise, and
     adds it to `kept`, the processes its owner stops when it is done."""
@@ -144,6 +220,7 @@ class Desktop:
         self.processes = []
         self.root = None
         self.env = None
+        self.guard = None
         self.vk = None
 
     # ---- Setting up and tearing down -----------------------------------------------------
@@ -162,6 +239,7 @@ class Desktop:
                     if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PULSE_SERVER")}
         self.env.update(XDG_RUNTIME_DIR=runtime, HOME=home, LC_ALL="C.UTF-8",
                         XDG_CONFIG_HOME=self.config, XDG_STATE_HOME=self.state)
+        self.guard = Guard(self.env, self.root)
         if "LSAN_OPTIONS" in self.env:
             # A sanitizer build lists the leak suppressions it used on stderr, which must stay
             # empty otherwise.
@@ -188,6 +266,9 @@ class Desktop:
         for process in reversed(self.processes):
             self._stop(process)
         self.processes.clear()
+        if self.guard:
+            stop_marked(self.root)
+            self.guard.close()
         if self.root:
             shutil.rmtree(self.root, ignore_errors=True)
         return False

@@ -11,7 +11,6 @@ import os
 import queue
 import re
 import shutil
-import signal
 import socket
 import subprocess
 import tempfile
@@ -20,7 +19,7 @@ import time
 
 from . import script
 from .desktop import ACCESSIBILITY_BUS_SERVICE, SESSION_BUS_CONFIG, SYSTEM_PYTHON, Desktop, \
-    make_compositor_folder, start_kept, wait_for
+    Guard, make_compositor_folder, start_kept, stop_marked, wait_for
 
 GTK_ENTRY = script("gtk_entry.py")
 
@@ -63,12 +62,12 @@ class PortalDesktop:
         self.env = {k: v for k, v in os.environ.items()
                     if k not in ("DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "PULSE_SERVER",
                                  "AT_SPI_BUS_ADDRESS", "SWAYSOCK")}
-        # WAYLAND_DISPLAY names the compositor's socket before it is there, and everything that
-        # runs on the desktop carries the bus's address: that is how it is found again to stop.
+        # WAYLAND_DISPLAY names the compositor's socket before it is there.
         self.env.update(XDG_RUNTIME_DIR=runtime, HOME=home, LC_ALL="C.UTF-8",
                         XDG_CURRENT_DESKTOP=self.name, XDG_SESSION_TYPE="wayland",
                         WAYLAND_DISPLAY=os.path.join(self.own, "wayland-0"),
                         LIBGL_ALWAYS_SOFTWARE="1", DBUS_SESSION_BUS_ADDRESS=self.address)
+        self.guard = Guard(self.env, self.root)
         self.log = open(os.path.join(self.root, "compositor.log"), "w+")
         try:
             self._start_bus()
@@ -81,13 +80,14 @@ class PortalDesktop:
         for process in reversed(self.clients):
             Desktop._stop(process)
         keep = {p.pid for p in (self.compositor, self.bus) if p}
-        self._stop_all(lambda pid: pid not in keep and not self._of_compositor(pid))
+        stop_marked(self.root, lambda pid: pid not in keep and not self._of_compositor(pid))
         if self.compositor:
             Desktop._stop(self.compositor)
-        self._stop_all(lambda pid: not self.bus or pid != self.bus.pid)
+        stop_marked(self.root, lambda pid: not self.bus or pid != self.bus.pid)
         if self.bus:
             Desktop._stop(self.bus)
-        self._stop_all(lambda pid: True)
+        stop_marked(self.root)
+        self.guard.close()
         self.log.close()
         shutil.rmtree(self.root, ignore_errors=True)
         return False
@@ -161,23 +161,7 @@ class PortalDesktop:
         entry.until("ready")
         return entry
 
-    # ---- Finding what runs on the desktop --------------------------------------------------
-
-    def _on_desktop(self):
-        """Returns the ids of the processes that carry the desktop's bus address: all it
-        started, and all these started in turn (the bus's services run apart from it)."""
-        mark = ("DBUS_SESSION_BUS_ADDRESS=" + self.address).encode()
-        found = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open("/proc/%s/environ" % entry, "rb") as f:
-                    if mark in f.read().split(b"\0"):
-                        found.append(int(entry))
-            except OSError:
-                pass
-        return found
+    # ---- What runs on the desktop ------------------------------------------------------------
 
     def _of_compositor(self, pid):
         """Whether the process is the compositor or one of those it started (its XWayland)."""
@@ -190,31 +174,6 @@ class PortalDesktop:
             except (OSError, ValueError, IndexError):
                 return False
         return False
-
-    def _stop_all(self, chosen):
-        """Stops the processes on the desktop that `chosen` picks: asks them to end, and ends
-        those that are still there after 5 s."""
-        pids = [pid for pid in self._on_desktop() if chosen(pid)]
-        for sig in (signal.SIGTERM, signal.SIGKILL):
-            for pid in pids:
-                try:
-                    os.kill(pid, sig)
-                except ProcessLookupError:
-                    pass
-            end = time.monotonic() + 5
-            while pids and time.monotonic() < end:
-                pids = [pid for pid in pids if self._running(pid)]
-                time.sleep(0.02)
-
-    @staticmethod
-    def _running(pid):
-        """Whether the process is there and not ended (an ended child of another process
-        stays until that one reads its end)."""
-        try:
-            with open("/proc/%d/stat" % pid) as f:
-                return f.read().rpartition(")")[2].split()[0] != "Z"
-        except OSError:
-            return False
 
 
 class Entry:

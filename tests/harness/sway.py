@@ -14,7 +14,7 @@ import tempfile
 import threading
 import time
 
-from .desktop import Desktop, make_compositor_folder, start_kept, wait_for
+from .desktop import Desktop, Guard, make_compositor_folder, start_kept, stop_marked, wait_for
 
 
 class CannotStart(Exception):
@@ -39,6 +39,7 @@ class Sway:
         self.env = {k: v for k, v in os.environ.items()
                     if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "QT_QPA_PLATFORM")}
         self.env.update(LC_ALL="C.UTF-8", XDG_RUNTIME_DIR=self.runtime, HOME=self.root)
+        self.guard = Guard(self.env, self.root)
         sway_env = dict(self.env, XDG_RUNTIME_DIR=self.own, HOME=self.own,
                         WLR_BACKENDS="headless", WLR_RENDERER="pixman",
                         WLR_LIBINPUT_NO_DEVICES="1")
@@ -61,6 +62,9 @@ class Sway:
     def __exit__(self, *exc):
         for process in reversed(self.processes):
             Desktop._stop(process)
+        # What sway started (its XWayland, the commands it ran) has left it.
+        stop_marked(self.root)
+        self.guard.close()
         shutil.rmtree(self.root, ignore_errors=True)
         return False
 
@@ -97,8 +101,11 @@ class Sway:
         told = os.path.join(self.own, "display")
         script = os.path.join(self.own, "let-in")
         with open(script, "w") as f:
-            f.write('xprop -root -spy > "$1.spy" &\n'
-                    'until [ -s "$1.spy" ]; do sleep 0.05; done\n'
+            # Without an XWayland the spy ends at once, and so does the script.
+            f.write('xprop -root -spy > "$1.spy" & spy=$!\n'
+                    'until [ -s "$1.spy" ]; do\n'
+                    '    kill -0 $spy 2> /dev/null || exit 1; sleep 0.05\n'
+                    'done\n'
                     'xhost +si:localuser:root > /dev/null && echo "$DISPLAY" > "$1.new" &&\n'
                     'mv "$1.new" "$1"\n')
         os.chmod(script, 0o644)
@@ -167,8 +174,10 @@ class Sway:
         return [w[0] for w in self.windows() if w[2]]
 
     def click(self, x, y):
-        for command in (["set", str(x), str(y)], ["press", "button1"], ["release", "button1"]):
-            self.swaymsg("seat", "seat0", "cursor", *command)
+        """Clicks at (x, y) as fast as a hand can: sway takes the press and the release in one
+        message, so that the program gets them at once."""
+        self.swaymsg("; ".join("seat seat0 cursor " + command for command in (
+            "set %d %d" % (x, y), "press button1", "release button1")))
 
     def give_pointer(self, program):
         """Gives the seat a pointer with the tests' `program` (wayland_pointer): a headless seat

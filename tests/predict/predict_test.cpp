@@ -171,6 +171,8 @@ TEST(Suggest, PutsTheUsersOwnWordsFirstOnceWrittenEnough) {
     for (int i = 0; i < 6000; ++i) predict::learn(user, "a", "thistle");
     EXPECT_EQ(suggested(m, user, "th", {}, 1), (words{"thistle"}));
     EXPECT_EQ(suggested(m, user, "a ", {}, 1), (words{"thistle"}));
+    predict::learn(user, "a", "Thistle");
+    EXPECT_EQ(suggested(m, user, "a ", {}, 1), (words{"Thistle"})) << "as the user wrote it last";
 }
 
 TEST(Learnt, KeepsTheMostRecentlyUsedWithinItsBound) {
@@ -196,14 +198,21 @@ TEST(Learnt, FileReadsBackAsWrittenAndADamagedOneSaysWhere) {
     predict::learnt user;
     predict::learn_text(user, "The cat sat. The cat ran");
     EXPECT_EQ(user.words.at("the").count, 2u);
-    EXPECT_EQ(user.words.at("the").form, "The");
+    EXPECT_EQ(user.words.at("the").form, "the") << "a sentence's capital says nothing of it";
     EXPECT_EQ(user.pairs.at("the cat").count, 2u);
     EXPECT_FALSE(user.pairs.contains("sat the")) << "a sentence's end parts the words";
     EXPECT_TRUE(user.words.contains("ran")) << "the text's end completes its last word";
 
+    predict::learnt names;
+    predict::learn_text(names, "Emma saw me. I saw Emma. Emma left. USA. Oh");
+    EXPECT_EQ(names.words.at("emma").form, "Emma") << "as written inside a sentence";
+    EXPECT_EQ(names.words.at("i").form, "I");
+    EXPECT_EQ(names.words.at("usa").form, "USA");
+    EXPECT_EQ(names.words.at("oh").form, "oh");
+
     const std::string file = predict::learnt_file(user);
     EXPECT_EQ(file,
-              "quillomar-vk learnt words 1\np 1 cat sat\nw 1 sat\nw 2 The\np 2 the cat\nw 2 cat\n"
+              "quillomar-vk learnt words 1\np 1 cat sat\nw 1 sat\nw 2 the\np 2 the cat\nw 2 cat\n"
               "p 1 cat ran\nw 1 ran\n");
     predict::learnt read;
     std::string why;

@@ -239,7 +239,7 @@ TEST(Typing, SwayGivesTheFocusBackToTheWindowThatHadItBefore) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(focus_to_give_back(tree(c.tree), own_pid), c.given_back_to);
+        EXPECT_EQ(focus_to_give_back(tree(c.tree), own_pid)["id"].toInteger(), c.given_back_to);
     }
 }
 

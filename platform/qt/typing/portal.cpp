@@ -5,8 +5,10 @@
 // Wayland): the keyboard steps down from above other windows while the desktop asks, lest a
 // keyboard kept on top hide the question. Where the interface is of version 2 or later the consent
 // is kept (the desktop's restore token, in the program's state) so that later starts are not asked
-// again. The desktop types only what its active layout holds; the first character it lacks is named
-// on standard error.
+// again. Keys clicked before the desktop has started the session (while it asks, and in the moment
+// between the user's answer and the desktop's) wait for it, and are typed once it has. The desktop
+// types only what its active layout holds; the first character it lacks is named on standard
+// error.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
@@ -81,7 +83,7 @@ class portal_route final : public QObject, public typing_route {
     x_keymap layout_;
     std::set<std::uint32_t> checked_; // keysyms looked up in the layout
     bool lack_told_ = false;
-    std::deque<std::pair<int, bool>> keys_; // keys waiting for the one sent before
+    std::deque<std::pair<int, bool>> keys_; // keys waiting for the session or the one sent before
     bool key_sent_ = false;                 // and not yet handled
 };
 
@@ -167,9 +169,11 @@ void portal_route::answered(uint response, const QVariantMap& results) {
         const QString token = results.value(QStringLiteral("restore_token")).toString();
         if (!token.isEmpty() && memory_.write) memory_.write(token.toStdString());
         step_ = step::started;
-        // A desktop may lose the first key until its seat has a keyboard: one it can lose.
-        notify(shift_keysym, false);
-        notify(shift_keysym, true);
+        // A desktop may lose the first key until its seat has a keyboard: one it can lose, before
+        // the keys that waited for the session.
+        keys_.emplace_front(shift_keysym, true);
+        keys_.emplace_front(shift_keysym, false);
+        if (!key_sent_) send_next_key();
     }
 }
 
@@ -183,6 +187,7 @@ void portal_route::failed(const QDBusError& error) {
 void portal_route::refuse(const QString& why) {
     if (step_ == step::refused) return;
     step_ = step::refused;
+    keys_.clear();
     asking(false);
     const QByteArray said = why.toLocal8Bit();
     say_not_available({said.constData(), static_cast<std::size_t>(said.size())});
@@ -220,7 +225,7 @@ void portal_route::key_handled() {
 }
 
 bool portal_route::send(std::uint32_t keysym, bool up) {
-    if (step_ != step::started) return false;
+    if (step_ == step::refused) return false;
     if (!up && checked_.insert(keysym).second && !layout_.has(keysym) && !lack_told_) {
         lack_told_ = true;
         std::fprintf(stderr,

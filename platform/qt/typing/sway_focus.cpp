@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <time.h>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -11,6 +13,9 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+
+#include "platform/qt/trace.hpp"
+#include "platform/qt/x11.hpp"
 
 namespace win::qt {
 
@@ -92,20 +97,20 @@ std::optional<QJsonObject> child_with_id(const QJsonObject& node, qint64 id) {
     return std::nullopt;
 }
 
-// Returns the id of the window that was focused last below `node`, following each container's
-// order of focus.
-qint64 last_focused_below(QJsonObject node) {
+// Returns the window that was focused last below `node`, following each container's order of
+// focus.
+QJsonObject last_focused_below(QJsonObject node) {
     for (;;) {
         const QJsonArray order = node["focus"].toArray();
         const auto next =
             order.isEmpty() ? std::nullopt : child_with_id(node, order[0].toInteger());
-        if (!next) return node["id"].toInteger();
+        if (!next) return node;
         node = *next;
     }
 }
 
-// Returns the id of the window focused before the focused one, or 0 for none.
-qint64 focused_before(const QList<QJsonObject>& path) {
+// Returns the window focused before the focused one, empty for none.
+QJsonObject focused_before(const QList<QJsonObject>& path) {
     for (qsizetype i = path.size() - 2; i >= 0; --i) {
         const qint64 below = path[i + 1]["id"].toInteger();
         for (const QJsonValue& id : path[i]["focus"].toArray()) {
@@ -114,14 +119,45 @@ qint64 focused_before(const QList<QJsonObject>& path) {
                 return last_focused_below(*other);
         }
     }
-    return 0;
+    return {};
+}
+
+// Returns whether `inner` is `outer` or lies inside it: a program may keep the focus on a window
+// of its own inside the one sway knows.
+bool within(xcb_connection_t* c, xcb_window_t inner, xcb_window_t outer) {
+    for (int depth = 0; inner != XCB_WINDOW_NONE && depth < 16; ++depth) {
+        if (inner == outer) return true;
+        const auto tree = owned(xcb_query_tree_reply(c, xcb_query_tree(c, inner), nullptr));
+        if (!tree || tree->parent == tree->root) return false;
+        inner = tree->parent;
+    }
+    return false;
+}
+
+long long now_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+// Waits, 100 ms at most, until the X server the keyboard shows on has the focus on `window`.
+void wait_for_x_focus(xcb_window_t window) {
+    xcb_connection_t* c = x11_connection();
+    if (!c) return;
+    const long long until = now_ns() + 100'000'000;
+    for (;;) {
+        const auto focus = owned(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        if (!focus || within(c, focus->focus, window) || now_ns() >= until) return;
+        const timespec pause{0, 500'000};
+        nanosleep(&pause, nullptr);
+    }
 }
 
 } // namespace
 
-qint64 focus_to_give_back(const QJsonObject& tree, qint64 own_pid) {
+QJsonObject focus_to_give_back(const QJsonObject& tree, qint64 own_pid) {
     const QList<QJsonObject> path = path_to_focus(tree);
-    if (path.isEmpty() || path.back()["pid"].toInteger() != own_pid) return 0;
+    if (path.isEmpty() || path.back()["pid"].toInteger() != own_pid) return {};
     return focused_before(path);
 }
 
@@ -130,9 +166,16 @@ void give_the_focus_back() {
     if (socket.isEmpty()) return;
     const std::optional<QByteArray> tree = ask(socket, get_tree, {});
     if (!tree) return;
-    if (const qint64 before =
-            focus_to_give_back(QJsonDocument::fromJson(*tree).object(), ::getpid()))
-        ask(socket, run_command, QByteArray("[con_id=") + QByteArray::number(before) + "] focus");
+    const QJsonObject before =
+        focus_to_give_back(QJsonDocument::fromJson(*tree).object(), ::getpid());
+    if (before.isEmpty()) return;
+    const QByteArray command =
+        QByteArray("[con_id=") + QByteArray::number(before["id"].toInteger()) + "] focus";
+    if (!ask(socket, run_command, command)) return;
+    trace("typing", "focus given back");
+    if (before["shell"].toString() != QLatin1String("xwayland")) return;
+    wait_for_x_focus(static_cast<xcb_window_t>(before["window"].toInteger()));
+    trace("typing", "focus back on the X11 window");
 }
 
 } // namespace win::qt
