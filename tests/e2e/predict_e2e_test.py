@@ -91,6 +91,7 @@ class Suggestions(SuggestionRun):
         self.type_keys("[t]", "[h]")
         row = self.row("the row to offer 'the'", lambda names, tree: "the" in names)
         self.assertEqual(len(row), 5, row)
+        self.assertEqual({o.get("description") for o in row.values()}, {"Suggestions"})
         self.choose(row["the"])
         self.type_keys("[copy]")
         wait_for("the clipboard to hold 'the '", lambda: d.clipboard() == b"the ")

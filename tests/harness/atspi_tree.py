@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Prints, as a screen reader finds it through AT-SPI, the tree of accessible objects of the
 program whose process id is given: one JSON list of {"depth", "role", "name", "states", "text",
-"extents"} in tree order (depth 0 is the program itself; "states" the words of STATES the object
-is in; "text" only for objects with a text, "extents", [x, y, width, height] on the screen, only
-for those with a place). Prints an empty list while the program is not (yet) known to the
-accessibility registry.
+"extents", "description"} in tree order (depth 0 is the program itself; "states" the words of
+STATES the object is in; "text" only for objects with a text, "extents", [x, y, width, height] on
+the screen, only for those with a place, "description" only for those with one). Prints an empty
+list while the program is not (yet) known to the accessibility registry.
 
 "role" is a word of ROLES, chosen by the role's value: the names the library gives roles differ
 between its releases (a push button is "push button" to at-spi2-core 2.46, "button" to 2.56).
@@ -70,6 +70,9 @@ def walk(node, depth, out):
     states = node.get_state_set()
     entry = {"depth": depth, "role": role_of(node), "name": node.get_name() or "",
              "states": sorted(word for state, word in STATES.items() if states.contains(state))}
+    description = node.get_description()
+    if description:
+        entry["description"] = description
     text = node.get_text_iface()
     if text is not None:
         entry["text"] = Atspi.Text.get_text(text, 0, Atspi.Text.get_character_count(text))
