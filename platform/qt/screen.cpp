@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -143,6 +144,27 @@ QWidget* screen::make_control(const window_record& record, QWidget* parent) {
     return made;
 }
 
+namespace {
+
+constexpr char tabs_pending[] = "vk-tabs-pending";
+
+// Puts the tabs of `window` in order once for all the controls made one after the other (a
+// keyboard's keys), before the program next waits for input: ordering after each would cost the
+// square of their number.
+void order_tabs_soon(QWidget* window) {
+    if (window->property(tabs_pending).toBool()) return;
+    window->setProperty(tabs_pending, true);
+    QMetaObject::invokeMethod(
+        window,
+        [window] {
+            window->setProperty(tabs_pending, false);
+            order_tabs_by_place(window);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
 void screen::created(const window_record& record) {
     QWidget* parent = record.parent ? widget(record.parent) : nullptr;
     if (record.parent && !parent) return;
@@ -158,7 +180,7 @@ void screen::created(const window_record& record) {
     if (access_) access_->fill(made);
     moved(record);
     shown(record);
-    if (parent) order_tabs_by_place(parent);
+    if (parent) order_tabs_soon(parent);
 }
 
 void screen::destroyed(HWND hwnd) {
@@ -336,8 +358,27 @@ int screen::static_text_width(const window_record& dialog, std::string_view text
     return QFontMetrics(dialog_font(dialog)).horizontalAdvance(without_mnemonics(to_qt(text)));
 }
 
-int screen::caption_width(std::string_view caption) {
-    return QFontMetrics(QApplication::font()).horizontalAdvance(to_qt(caption));
+namespace {
+
+// Returns the size in pixels that `font` asks for, without loading it; 0 where it cannot be told.
+double pixels_of(const QFont& font) {
+    if (font.pixelSize() > 0) return font.pixelSize();
+    const QScreen* shown_on = QGuiApplication::primaryScreen();
+    if (!shown_on || font.pointSizeF() <= 0) return 0;
+    return font.pointSizeF() * shown_on->logicalDotsPerInchY() / 72;
+}
+
+} // namespace
+
+// A window manager draws the title in a font of its own, which no program can ask for; the
+// application's font is taken to be near it. The caption is measured in the dialog's font,
+// loaded already, and made to that size: measuring in a font of another size would load a font
+// engine of its own before the first window is shown.
+int screen::caption_width(const window_record& dialog, std::string_view caption) {
+    const QFont font = dialog_font(dialog);
+    const int width = QFontMetrics(font).horizontalAdvance(to_qt(caption));
+    const double title = pixels_of(QApplication::font()), own = pixels_of(font);
+    return title > 0 && own > 0 ? static_cast<int>(std::ceil(width * title / own)) : width;
 }
 
 void screen::text_changed(const window_record& record) {

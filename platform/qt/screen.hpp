@@ -119,7 +119,7 @@ class screen final : public driver {
     void repaint(HWND hwnd) override;
     base_units dialog_base_units(const window_record& dialog) override;
     int static_text_width(const window_record& dialog, std::string_view text) override;
-    int caption_width(std::string_view caption) override;
+    int caption_width(const window_record& dialog, std::string_view caption) override;
     RECT frame_margins(DWORD style) override;
 
     int message_box(HWND owner, std::string_view text, std::string_view caption,

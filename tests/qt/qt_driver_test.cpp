@@ -1039,6 +1039,7 @@ TEST_F(QtDriver, TabGoesThroughTheControlsRowByRowAsTheyStand) {
     for (const auto& k : keys)
         CreateWindow("BUTTON", k.caption, WS_CHILD | WS_VISIBLE, k.x, k.y, k.w, k.h, dialog, id++,
                      instance);
+    QCoreApplication::processEvents(); // as the program waits for input
     std::vector<std::string> order;
     QWidget* at = window();
     for (int step = 0; step < 50 && order.size() < expected.size(); ++step) {
