@@ -139,14 +139,16 @@ class screen final : public driver {
         double zoom = 1;      // the user's factor it was placed at
         double drawn = 1;     // screen pixels per pixel of the record now, as the user sized it
         bool settled = false; // stood as placed since, so later sizes are the user's
+        QSize asked;          // the client area the record asks for, `layout` being cut from it
     };
 
     QWidget* make_top_level(const window_record& record);
     QWidget* make_control(const window_record& record, QWidget* parent);
     void place_top_level(dialog_window* window, const window_record& record);
+    void make_room_for(const window_record& control);
     void rescale(dialog_window* window, const window_record& record);
     bool zooms(const window_record& record) const;
-    void follow_size(dialog_window* window, const window_record& record);
+    double factor_for_size(const dialog_window* window, const window_record& record);
     double scale_of(HWND top_level) const;
     void settle(HWND hwnd);
     QMargins frame_margins(const dialog_window* window);
