@@ -38,6 +38,7 @@
 #include "app/settings.hpp"
 #include "app/state.hpp"
 #include "platform/qt/conversions.hpp"
+#include "platform/qt/first_drawing.hpp"
 #include "platform/qt/screen.hpp"
 #include "platform/rtl/cp1252.hpp"
 #include "platform/rtl/rtl.hpp"
@@ -315,7 +316,8 @@ int main(int argc, char** argv) {
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     QApplication::setApplicationName("quillomar-vk");
     QGuiApplication::setDesktopFileName("quillomar-vk");
-    QApplication::setWindowIcon(program_icon());
+    // The icon is the window manager's to show, no part of the first window's drawing.
+    const win::qt::first_drawing icon([] { QApplication::setWindowIcon(program_icon()); });
 
     std::vector<std::string> state_problems;
     app::state_file state(app::state_path(), state_problems);

@@ -48,6 +48,17 @@ double fitting(const QSize& client, const QRect& area, const QMargins& margins) 
     return std::min(double(room.width()) / client.width(), double(room.height()) / client.height());
 }
 
+QSize clamped(const QSize& client, const QSize& holding, const QRect& area,
+              const QMargins& margins) {
+    const QSize room = area.size().shrunkBy(margins).expandedTo({1, 1});
+    const auto kept = [](int size, int room, int holding) {
+        if (holding <= room) return std::min(size, room);
+        return size > largest_screen ? std::min(size, holding) : size;
+    };
+    return {kept(client.width(), room.width(), holding.width()),
+            kept(client.height(), room.height(), holding.height())};
+}
+
 double zoom_for(const QSize& size, const QSize& layout) {
     const double fill = std::min(double(size.width()) / std::max(1, layout.width()),
                                  double(size.height()) / std::max(1, layout.height()));

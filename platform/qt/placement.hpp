@@ -37,6 +37,17 @@ double fitting(const QSize& client, const QRect& area, const QMargins& margins);
 // what fills it one way, leaving space the other way, between the smallest and largest zoom.
 double zoom_for(const QSize& size, const QSize& layout);
 
+// No screen is wider or higher than this: a window larger is no size its layout meant.
+inline constexpr int largest_screen = 8192;
+
+// Returns the client size `client` cut, each way it is larger than what `area` holds within the
+// frame `margins`, so that fit() draws no window as a sliver for the sake of its empty space: to
+// what the area holds where the window's controls (reaching `holding` from its corner) fit in
+// it, else, for a size beyond any screen, to what they reach. A window whose controls need more
+// than its screen keeps its size otherwise, to be drawn smaller as a whole.
+QSize clamped(const QSize& client, const QSize& holding, const QRect& area,
+              const QMargins& margins);
+
 // A window's client area as put on its screen, and the screen pixels per pixel of its own.
 struct fitted {
     QRect client;

@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -143,6 +144,27 @@ QWidget* screen::make_control(const window_record& record, QWidget* parent) {
     return made;
 }
 
+namespace {
+
+constexpr char tabs_pending[] = "vk-tabs-pending";
+
+// Puts the tabs of `window` in order once for all the controls made one after the other (a
+// keyboard's keys), before the program next waits for input: ordering after each would cost the
+// square of their number.
+void order_tabs_soon(QWidget* window) {
+    if (window->property(tabs_pending).toBool()) return;
+    window->setProperty(tabs_pending, true);
+    QMetaObject::invokeMethod(
+        window,
+        [window] {
+            window->setProperty(tabs_pending, false);
+            order_tabs_by_place(window);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
 void screen::created(const window_record& record) {
     QWidget* parent = record.parent ? widget(record.parent) : nullptr;
     if (record.parent && !parent) return;
@@ -158,7 +180,7 @@ void screen::created(const window_record& record) {
     if (access_) access_->fill(made);
     moved(record);
     shown(record);
-    if (parent) order_tabs_by_place(parent);
+    if (parent) order_tabs_soon(parent);
 }
 
 void screen::destroyed(HWND hwnd) {
@@ -191,9 +213,11 @@ void screen::moved(const window_record& record) {
     QWidget* moved = widget(record.hwnd);
     if (auto* window = dynamic_cast<dialog_window*>(moved))
         place_top_level(window, record);
-    else if (moved)
+    else if (moved) {
         moved->setGeometry(at_scale(to_qrect(record.rect).translated(0, space_above(record.parent)),
                                     scale_of(record.parent)));
+        make_room_for(record);
+    }
 }
 
 int screen::space_above(HWND top_level) {
@@ -210,13 +234,32 @@ double screen::scale_of(HWND top_level) const {
     return found == placements_.end() ? 1 : found->second.drawn;
 }
 
+namespace {
+
+// Returns how far right and down of its client area's corner the controls of `top_level` reach,
+// in the pixels of the records.
+QSize controls_reach(HWND top_level) {
+    QSize reach(0, 0);
+    for (HWND hwnd : all_windows()) {
+        const window_record* control = find_record(hwnd);
+        if (!control || control->parent != top_level) continue;
+        const QRect r = to_qrect(control->rect);
+        if (r.width() > 0 && r.height() > 0)
+            reach = reach.expandedTo({r.x() + r.width(), r.y() + r.height()});
+    }
+    return reach;
+}
+
+} // namespace
+
 // Qt places and sizes the client area; the record holds the frame, or the client area of a
 // dialog laid out from its template. The frame a window manager adds is worked out again
 // whenever its margins become known or change, unless the user has sized it since. The
 // client's own place is what is asked for (X11's static gravity): a frame whose size is not known
-// yet cannot shift the window then. A window larger than its screen is drawn scaled down to fit,
-// and one partly off its screen is moved onto it; the record keeps the program's numbers. A window
-// that zooms is drawn at the user's factor, or as large as fits when that does not.
+// yet cannot shift the window then. A window larger than its screen is first cut to it, as far as
+// its controls allow, then drawn scaled down to fit, and one partly off its screen is moved onto
+// it; the record keeps the program's numbers. A window that zooms is drawn at the user's factor,
+// or as large as fits when that does not.
 void screen::place_top_level(dialog_window* window, const window_record& record) {
     const QMargins margins = frame_margins(window);
     const QRect given = to_qrect(record.rect);
@@ -231,15 +274,36 @@ void screen::place_top_level(dialog_window* window, const window_record& record)
         QSize(0, band_height(record) + record.space_above);
     const QRect area = screen_of(QRect(corner, client.grownBy(margins)))->availableGeometry();
     const double zoom = zooms(record) ? zoom_ : 1.0;
-    auto [placed, scale] = fit(corner, client, margins, area, zoom);
-    placed = placed_for_desktop(record, placed, client, margins, scale);
+    // The space above and the band below hold no control of the record.
+    const QSize holding =
+        controls_reach(record.hwnd) + QSize(0, band_height(record) + record.space_above);
+    const QSize kept = clamped(client, holding, area, margins);
+    auto [placed, scale] = fit(corner, kept, margins, area, zoom);
+    placed = placed_for_desktop(record, placed, kept, margins, scale);
 
     const double scale_before = scale_of(record.hwnd);
-    placements_[record.hwnd.value] = {placed, margins, scale, client, zoom, scale, false};
+    placements_[record.hwnd.value] = {placed, margins, scale, kept, zoom, scale, false, client};
     if (scale != scale_before) rescale(window, record);
     if (!(record.style & WS_THICKFRAME) && window->size() != placed.size())
         window->setFixedSize(placed.size());
     if (window->geometry() != placed) window->setGeometry(placed);
+}
+
+// A window cut to its screen before its controls were made (the keyboard's is placed first) is
+// placed again to hold one that reaches beyond it, as far as its own size allows.
+void screen::make_room_for(const window_record& control) {
+    const auto found = placements_.find(control.parent.value);
+    const window_record* parent = find_record(control.parent);
+    auto* window = dynamic_cast<dialog_window*>(widget(control.parent));
+    const QRect r = to_qrect(control.rect);
+    if (found == placements_.end() || !parent || !window || r.width() <= 0 || r.height() <= 0)
+        return;
+    const placement& p = found->second;
+    // The controls lie below the space above, and above the band.
+    const QSize room = p.layout - QSize(0, band_height(*parent) + parent->space_above);
+    if ((p.layout.width() < p.asked.width() && r.x() + r.width() > room.width()) ||
+        (p.layout.height() < p.asked.height() && r.y() + r.height() > room.height()))
+        place_top_level(window, *parent);
 }
 
 // Draws the window's font and controls at its scale.
@@ -336,8 +400,27 @@ int screen::static_text_width(const window_record& dialog, std::string_view text
     return QFontMetrics(dialog_font(dialog)).horizontalAdvance(without_mnemonics(to_qt(text)));
 }
 
-int screen::caption_width(std::string_view caption) {
-    return QFontMetrics(QApplication::font()).horizontalAdvance(to_qt(caption));
+namespace {
+
+// Returns the size in pixels that `font` asks for, without loading it; 0 where it cannot be told.
+double pixels_of(const QFont& font) {
+    if (font.pixelSize() > 0) return font.pixelSize();
+    const QScreen* shown_on = QGuiApplication::primaryScreen();
+    if (!shown_on || font.pointSizeF() <= 0) return 0;
+    return font.pointSizeF() * shown_on->logicalDotsPerInchY() / 72;
+}
+
+} // namespace
+
+// A window manager draws the title in a font of its own, which no program can ask for; the
+// application's font is taken to be near it. The caption is measured in the dialog's font,
+// loaded already, and made to that size: measuring in a font of another size would load a font
+// engine of its own before the first window is shown.
+int screen::caption_width(const window_record& dialog, std::string_view caption) {
+    const QFont font = dialog_font(dialog);
+    const int width = QFontMetrics(font).horizontalAdvance(to_qt(caption));
+    const double title = pixels_of(QApplication::font()), own = pixels_of(font);
+    return title > 0 && own > 0 ? static_cast<int>(std::ceil(width * title / own)) : width;
 }
 
 void screen::text_changed(const window_record& record) {

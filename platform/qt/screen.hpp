@@ -119,7 +119,7 @@ class screen final : public driver {
     void repaint(HWND hwnd) override;
     base_units dialog_base_units(const window_record& dialog) override;
     int static_text_width(const window_record& dialog, std::string_view text) override;
-    int caption_width(std::string_view caption) override;
+    int caption_width(const window_record& dialog, std::string_view caption) override;
     RECT frame_margins(DWORD style) override;
 
     int message_box(HWND owner, std::string_view text, std::string_view caption,
@@ -139,11 +139,13 @@ class screen final : public driver {
         double zoom = 1;      // the user's factor it was placed at
         double drawn = 1;     // screen pixels per pixel of the record now, as the user sized it
         bool settled = false; // stood as placed since, so later sizes are the user's
+        QSize asked;          // the client area the record asks for, `layout` being cut from it
     };
 
     QWidget* make_top_level(const window_record& record);
     QWidget* make_control(const window_record& record, QWidget* parent);
     void place_top_level(dialog_window* window, const window_record& record);
+    void make_room_for(const window_record& control);
     void rescale(dialog_window* window, const window_record& record);
     bool zooms(const window_record& record) const;
     void follow_size(dialog_window* window, const window_record& record);

@@ -1,9 +1,5 @@
 #include "platform/qt/sound.hpp"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QObject>
-
 #include <canberra.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -11,6 +7,8 @@
 #include <chrono>
 #include <functional>
 #include <utility>
+
+#include "platform/qt/first_drawing.hpp"
 
 namespace win::qt {
 
@@ -88,35 +86,11 @@ void connect_and_preload(sound_connection& c, const std::string& preload) {
 
 } // namespace
 
-// Starts the connection once the first window is on screen and drawn: the display server
-// exposes a window only once it is mapped, and the window draws itself while it handles the
-// event, which is over when a call queued now runs. The loading would slow that drawing down.
-class sound_player::first_window_watch : public QObject {
-  public:
-    explicit first_window_watch(sound_player& player) : player_(player) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && !queued_) {
-            queued_ = true;
-            QMetaObject::invokeMethod(
-                this, [this] { player_.start_connecting(); }, Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-  private:
-    sound_player& player_;
-    bool queued_ = false;
-};
-
 sound_player::sound_player()
     : connection_(std::make_unique<sound_connection>()),
-      watch_(std::make_unique<first_window_watch>(*this)) {
-    QCoreApplication::instance()->installEventFilter(watch_.get());
-}
+      watch_(std::make_unique<first_drawing>([this] { start_connecting(); })) {}
 
 sound_player::~sound_player() {
-    QCoreApplication::instance()->removeEventFilter(watch_.get());
     if (worker_.joinable()) worker_.join();
     if (connection_->context) connection_->destroy(connection_->context);
 }
@@ -128,7 +102,6 @@ void sound_player::preload(std::string path) {
 void sound_player::start_connecting() {
     if (started_) return;
     started_ = true;
-    QCoreApplication::instance()->removeEventFilter(watch_.get());
     worker_ = std::thread(connect_and_preload, std::ref(*connection_), preload_);
 }
 

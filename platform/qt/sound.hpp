@@ -7,6 +7,7 @@
 
 namespace win::qt {
 
+class first_drawing;
 struct sound_connection;
 
 // One connection to the sound server for the run. The sound library and its codecs are not
@@ -33,13 +34,11 @@ class sound_player {
     bool play(const std::string& path);
 
   private:
-    class first_window_watch;
-
     void start_connecting();
     sound_connection* ready();
 
     std::unique_ptr<sound_connection> connection_;
-    std::unique_ptr<first_window_watch> watch_;
+    std::unique_ptr<first_drawing> watch_; // starts the connection
     std::thread worker_;
     std::string preload_;
     bool started_ = false;

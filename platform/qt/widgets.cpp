@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/qt/conversions.hpp"
+
 namespace win::qt {
 namespace {
 
@@ -146,35 +148,45 @@ void dialog_window::paintEvent(QPaintEvent* event) {
     if (on_geometry) QMetaObject::invokeMethod(this, on_geometry, Qt::QueuedConnection);
 }
 
-void bitmap_button::set_picture(QPixmap picture, QPixmap detail) {
-    picture_ = std::move(picture);
-    detail_ = std::move(detail);
-    scaled_ = QPixmap();
+void bitmap_button::set_picture(std::span<const std::uint8_t> bitmap,
+                                std::span<const std::uint8_t> detail) {
+    bitmap_ = bitmap;
+    detail_bytes_ = detail;
+    picture_ = detail_ = scaled_ = QPixmap();
     update();
+}
+
+const QPixmap& bitmap_button::picture() const {
+    if (picture_.isNull() && !bitmap_.empty())
+        picture_ = picture_of(bitmap_.data(), bitmap_.size(), "BMP");
+    return picture_;
 }
 
 // The picture in the screen's pixels: the bitmap itself where the button shows it pixel for
 // pixel, else the detailed one made to the size once.
 const QPixmap& bitmap_button::shown_picture() {
     const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
-    if (pixels == picture_.size() || detail_.isNull()) return picture_;
+    if (pixels == picture().size() || detail_bytes_.empty()) return picture();
+    if (detail_.isNull()) detail_ = picture_of(detail_bytes_.data(), detail_bytes_.size(), "PNG");
+    if (detail_.isNull()) return picture();
     if (scaled_.size() != pixels)
         scaled_ = detail_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return scaled_;
 }
 
 QSize bitmap_button::sizeHint() const {
-    return picture_.isNull() ? QSize(75, 23) : picture_.size();
+    return picture().isNull() ? QSize(75, 23) : picture().size();
 }
 
 void bitmap_button::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPoint shift = isDown() ? QPoint(1, 1) : QPoint();
-    if (picture_.isNull()) {
+    const QPixmap& shown = shown_picture();
+    if (shown.isNull()) {
         painter.fillRect(rect(), palette().button());
         painter.drawText(rect().translated(shift), Qt::AlignCenter | Qt::TextShowMnemonic, text());
     } else {
-        painter.drawPixmap(rect().translated(shift), shown_picture());
+        painter.drawPixmap(rect().translated(shift), shown);
     }
     if (hasFocus()) {
         QStyleOptionFocusRect focus;

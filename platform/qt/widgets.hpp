@@ -11,7 +11,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace win::qt {
@@ -41,18 +43,24 @@ class bitmap_button final : public QAbstractButton {
   public:
     explicit bitmap_button(QWidget* parent) : QAbstractButton(parent) {}
 
-    void set_picture(QPixmap picture, QPixmap detail = {});
+    // Shows the picture of `bitmap` (BMP), drawn larger from `detail` (PNG) where there is one;
+    // both are bytes that outlive the button, decoded once first drawn, so that a button not
+    // shown (the edit controls, mostly) costs nothing.
+    void set_picture(std::span<const std::uint8_t> bitmap,
+                     std::span<const std::uint8_t> detail = {});
     QSize sizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    const QPixmap& picture() const;
     const QPixmap& shown_picture();
 
-    QPixmap picture_;
-    QPixmap detail_;
-    QPixmap scaled_; // detail_ at the size last shown
+    std::span<const std::uint8_t> bitmap_, detail_bytes_;
+    mutable QPixmap picture_; // bitmap_ decoded
+    QPixmap detail_;          // detail_bytes_ decoded
+    QPixmap scaled_;          // detail_ at the size last shown
 };
 
 // The bordered text area: a text only the program changes, shown as it is. Lines break at the

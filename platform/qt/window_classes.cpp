@@ -24,10 +24,7 @@ namespace {
 void show_bitmap(bitmap_button* button, const window_record& record) {
     const bitmap_resource* bitmap = FindBitmap(record.instance, record.bitmap_id);
     if (!bitmap) return;
-    button->set_picture(picture_of(bitmap->bmp.data(), bitmap->bmp.size(), "BMP"),
-                        bitmap->detail.empty()
-                            ? QPixmap()
-                            : picture_of(bitmap->detail.data(), bitmap->detail.size(), "PNG"));
+    button->set_picture(bitmap->bmp, bitmap->detail);
     if (!bitmap->description.empty()) button->setAccessibleName(to_qt(bitmap->description));
 }
 

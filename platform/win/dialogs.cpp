@@ -39,7 +39,8 @@ base_units units_of(const window_record& dialog, const dialog_template& t) {
         if (item.class_name == "STATIC" && item.cx > 0)
             units.x =
                 std::max(units.x, units_across(d->static_text_width(dialog, item.text), item.cx));
-    const int caption = (t.style & WS_CAPTION) == WS_CAPTION ? d->caption_width(t.caption) : 0;
+    const int caption =
+        (t.style & WS_CAPTION) == WS_CAPTION ? d->caption_width(dialog, t.caption) : 0;
     if (caption > 0 && t.cx > 0)
         units.x = std::max(units.x, units_across(caption + title_bar_room, t.cx));
     return units;

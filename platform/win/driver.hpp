@@ -51,12 +51,11 @@ class driver {
     virtual ~driver() = default;
 
     // The base units of the font `dialog` is drawn in, the width in pixels of `text` shown as
-    // one of its static texts, and that of `caption` in the font a title bar is taken to use
-    // (the application's; 0 for a screen without a title bar to fit). The defaults are those
-    // of the templates' own font, which every text fits.
+    // one of its static texts, and that of `caption` in its title bar (0 for a screen without
+    // one to fit). The defaults are those of the templates' own font, which every text fits.
     virtual base_units dialog_base_units(const window_record&) { return {}; }
     virtual int static_text_width(const window_record&, std::string_view) { return 0; }
-    virtual int caption_width(std::string_view) { return 0; }
+    virtual int caption_width(const window_record&, std::string_view) { return 0; }
     // The frame around the client area of a top-level window of `style`: each member holds the
     // thickness of its side. None by default, as without a window manager.
     virtual RECT frame_margins(DWORD) { return {}; }

@@ -722,6 +722,27 @@ class HugeWindow(KeyboardRun):
             wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
         self.assertEqual(d.vk.returncode, 0, d.vk_errors())
 
+    def test_a_window_larger_than_its_screen_is_cut_to_it_and_its_keys_keep_their_size(self):
+        d = self.desktop
+        shipped = original_layout()
+        # layout | its window's size becomes | the frame on the 1280x1024 screen
+        cases = [("TALL.KMF", b"h=348", b"h=16384", (40, 0, 898, 1024)),
+                 ("WIDE.KMF", b"w=898", b"w=32767", (0, 40, 1280, 348))]
+        for name, before, after, frame in cases:
+            with self.subTest(name):
+                stored = shipped.replace(before, after, 1)
+                with open(d.layout_path(name), "wb") as f:
+                    f.write(stored)
+                d.start_keyboard(args=[name])
+                window = d.find_window("Quillomar Virtual Keyboard", prefix=True)
+                self.assertEqual(d.frame_rect(window), frame)
+                # The keys are where the layout puts them, at their own size.
+                self.type_keys(window, "[h]", "[i]")
+                self.copy_and_read(window, b"hi")
+                self.assertEqual(d.answer_save(window, save=True), 0)
+                with open(d.layout_path(name), "rb") as f:
+                    self.assertEqual(f.read(), stored, "the file keeps its values")
+
 
 class TypeIntoFocus(KeyboardRun):
     """--type: a program of the tests holds the focus and receives the keysyms typed, in order,

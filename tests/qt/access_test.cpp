@@ -318,8 +318,10 @@ TEST_F(Access, BandLiesBelowTheClientAreaAndClosesTheWindow) {
 
 TEST_F(Access, BandIsDrawnAtTheWindowsFactor) {
     open({.dwell = 300}, keyboard_id);
-    // Far larger than the screen: drawn scaled down, the band with it.
+    // Far larger than the screen, a key in its far corner: drawn scaled down, the band with it.
     SetWindowPos(dialog, HWND_TOP, 0, 0, 3200, 2400, SWP_NOZORDER);
+    CreateWindow("BUTTON", "Far", WS_CHILD | WS_VISIBLE, 3000, 2200, 40, 30, dialog, 39,
+                 HINSTANCE{});
     ASSERT_TRUE(events_until([&] { return window()->width() < 3200; }));
     const double factor = window()->width() / 3200.0;
     const access::band* band = all_of<access::band>(window()).at(0);

@@ -108,6 +108,37 @@ TEST(Placement, AWindowIsDrawnAtItsZoomOrAsMuchSmallerAsItsScreenTakesAndMovedOn
     }
 }
 
+TEST(Placement, AWindowLargerThanItsScreenIsCutToItWhereThatCutsOnlyEmptySpace) {
+    const QRect area(0, 0, 1280, 1024);
+    const QMargins frame(4, 20, 4, 4); // 1272 x 1000 of client area at most
+    const struct {
+        const char* what;
+        QSize client, holding, kept;
+    } cases[] = {
+        // what | client size | what its controls reach | client size kept
+        {"fits: as it is", {898, 348}, {878, 340}, {898, 348}},
+        {"far too high", {898, 16384}, {878, 340}, {898, 1000}},
+        {"far too wide", {32767, 348}, {878, 340}, {1272, 348}},
+        {"both, with no controls", {16384, 16384}, {0, 0}, {1272, 1000}},
+        {"its controls wider than the screen: as it is, to be drawn smaller",
+         {2000, 300},
+         {1800, 280},
+         {2000, 300}},
+        {"as wide as no screen, its controls wider than this one: as wide as they reach",
+         {8193, 300},
+         {1800, 280},
+         {1800, 300}},
+        {"controls beyond its own edge: no wider than itself",
+         {9000, 300},
+         {9500, 280},
+         {9000, 300}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(clamped(c.client, c.holding, area, frame), c.kept);
+    }
+}
+
 TEST(Placement, AWindowThatZoomsFillsItsSizeOneWayWithinTheFactorsLimits) {
     const QSize layout(600, 300);
     const struct {

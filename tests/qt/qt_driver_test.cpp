@@ -447,14 +447,21 @@ TEST_F(QtDriver, WindowLargerThanItsScreenIsDrawnScaledInTheProgramsPixels) {
     const QMargins frame = window()->windowHandle()->frameMargins();
     const QRect button_before = control<QPushButton>(push_id)->geometry();
     const int font_before = window()->font().pixelSize();
-    // Twice what the screen holds, so drawn at half its size.
-    const QSize large = (screen_area.size().shrunkBy(frame) * 2).grownBy(frame);
+    // Twice what the screen holds: cut to the screen while its controls fit in it, drawn at half
+    // its size once one reaches its far corner.
+    const QSize twice = screen_area.size().shrunkBy(frame) * 2;
+    const QSize large = twice.grownBy(frame);
     SetWindowPos(dialog, HWND_TOP, 10, 20, large.width(), large.height(), SWP_NOZORDER);
     HWND key =
         CreateWindow("BUTTON", "Q", WS_CHILD | WS_VISIBLE, 100, 60, 40, 30, dialog, 38, instance);
     HWND arrow =
         CreateWindow("BorBtn", "", WS_CHILD | WS_VISIBLE, 200, 60, 0, 0, dialog, 30, instance);
     events_until([&] { return frame_of(window()) == screen_area; });
+    EXPECT_EQ(frame_of(window()), screen_area);
+    EXPECT_EQ(screen.widget(key)->geometry(), QRect(100, 60, 40, 30)) << "cut, not scaled";
+    CreateWindow("BUTTON", "Far", WS_CHILD | WS_VISIBLE, twice.width() - 40, twice.height() - 30,
+                 40, 30, dialog, 39, instance);
+    events_until([&] { return screen.widget(key)->width() == 20; });
 
     EXPECT_EQ(frame_of(window()), screen_area);
     EXPECT_EQ(screen.widget(key)->geometry(), QRect(50, 30, 20, 15));
@@ -578,6 +585,9 @@ TEST_F(ProgramDialogs, OnlyTheKeyboardIsSizedAndTheChoicesAreDialogs) {
     QWidget* keyboard = screen.widget(hwnd);
     EXPECT_EQ(keyboard->windowType(), Qt::Window);
     const QSize screen_size = keyboard->screen()->availableGeometry().size();
+    // A key beyond the screen, so that the window is drawn scaled when it is larger than that.
+    CreateWindow("BUTTON", "Far", WS_CHILD | WS_VISIBLE, screen_size.width() * 2,
+                 screen_size.height() * 2, 10, 10, hwnd, 39, instance);
     struct {
         QSize frame;   // as the program gives it
         QSize smaller; // by what the user makes it smaller, on screen
@@ -1039,6 +1049,7 @@ TEST_F(QtDriver, TabGoesThroughTheControlsRowByRowAsTheyStand) {
     for (const auto& k : keys)
         CreateWindow("BUTTON", k.caption, WS_CHILD | WS_VISIBLE, k.x, k.y, k.w, k.h, dialog, id++,
                      instance);
+    QCoreApplication::processEvents(); // as the program waits for input
     std::vector<std::string> order;
     QWidget* at = window();
     for (int step = 0; step < 50 && order.size() < expected.size(); ++step) {
