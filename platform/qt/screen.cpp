@@ -79,6 +79,10 @@ void screen::quit() {
 QWidget* screen::make_top_level(const window_record& record) {
     dialog_window* window = make_dialog_window(record);
     const HWND hwnd = record.hwnd;
+    // Qt keeps a title and its buttons over the frameless hint: a docked window has none.
+    if (docks(record))
+        window->setWindowFlags((window->windowFlags() & Qt::WindowType_Mask) |
+                               Qt::FramelessWindowHint);
     stack_as_wished(window, record);
     window->on_close = [this, hwnd] {
         post_close(hwnd);
@@ -90,7 +94,6 @@ QWidget* screen::make_top_level(const window_record& record) {
         input_given();
     };
     window->on_geometry = [this, hwnd] { settle(hwnd); };
-    if (docks(record)) window->setWindowFlag(Qt::FramelessWindowHint);
     if (zooms(record)) {
         // Maximised, a window that zooms shows its keys as large as the screen allows.
         window->setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -196,6 +199,8 @@ void screen::shown(const window_record& record) {
     if (!shown) return;
     const bool visible = on_screen(record);
     if (docks(record) && !visible) reserve_strip(shown, false);
+    // A tiling window manager would give the window a tile of its choosing.
+    if (visible && shown->isWindow() && !shown->isVisible()) ask_to_float(shown);
     shown->setVisible(visible);
     if (visible && shown->isWindow()) {
         shown->raise();
@@ -287,6 +292,8 @@ void screen::place_top_level(dialog_window* window, const window_record& record)
     if (!(record.style & WS_THICKFRAME) && window->size() != placed.size())
         window->setFixedSize(placed.size());
     if (window->geometry() != placed) window->setGeometry(placed);
+    // The strip may change with the frame once that is known, or with the screen.
+    if (docks(record) && window->isVisible()) reserve_strip(window, true);
 }
 
 // A window cut to its screen before its controls were made (the keyboard's is placed first) is
@@ -325,22 +332,23 @@ bool screen::zooms(const window_record& record) const {
     return !record.parent && record.id == zoom_template_;
 }
 
-// A window that zooms, sized by the user, is drawn at the factor its new size gives, as far as
-// its screen holds (the factor kept is the user's all the same); back at the size it was
-// placed at, as it was placed. Its client area stays as the user made it, and
-// what the factor leaves over is space.
-void screen::follow_size(dialog_window* window, const window_record& record) {
-    placement& placed = placements_.at(record.hwnd.value);
-    const bool as_placed = window->size() == placed.client.size();
-    zoom_ = as_placed ? placed.zoom : zoom_for(window->size(), placed.layout);
+// The factor a window is drawn at for the size it has now: as placed at the size it was
+// placed at. A window that zooms, sized by the user, is drawn at the factor its new size gives,
+// as far as its screen holds (the factor kept is the user's all the same); its client area stays
+// as the user made it, and what the factor leaves over is space. A window that a window manager
+// never let stand as placed, having given it less room than its layout takes (a tiling one
+// does), is drawn to fit that room, as on a small screen.
+double screen::factor_for_size(const dialog_window* window, const window_record& record) {
+    const placement& placed = placements_.at(record.hwnd.value);
+    if (window->size() == placed.client.size()) return placed.scale;
+    if (!placed.settled)
+        return std::min(placed.scale,
+                        fitting(placed.layout, QRect(QPoint(), window->size()), QMargins()));
+    if (!zooms(record)) return placed.drawn;
+    zoom_ = zoom_for(window->size(), placed.layout);
     const QRect frame = window->geometry().marginsAdded(placed.margins);
-    const double drawn =
-        as_placed ? placed.scale
-                  : std::min(zoom_, fitting(placed.layout, screen_of(frame)->availableGeometry(),
-                                            placed.margins));
-    if (drawn == placed.drawn) return;
-    placed.drawn = drawn;
-    rescale(window, record);
+    return std::min(zoom_,
+                    fitting(placed.layout, screen_of(frame)->availableGeometry(), placed.margins));
 }
 
 // A window's frame is known once it is on screen. Before that, the frame of an earlier window
@@ -381,12 +389,19 @@ void screen::settle(HWND hwnd) {
     // Until the window stands as placed, the sizes it passes through are the program's own
     // asking; after that a size is the user's, and a frame that changes with it (as on
     // maximising) does not undo it.
-    if (frame_margins(window) != p.margins && (!p.settled || as_placed))
+    if (frame_margins(window) != p.margins && (!p.settled || as_placed)) {
         place_top_level(window, *record);
-    else if (!p.settled)
-        p.settled = as_placed && window->testAttribute(Qt::WA_Mapped);
-    else if (zooms(*record))
-        follow_size(window, *record);
+        return;
+    }
+    if (!p.settled) p.settled = as_placed && window->testAttribute(Qt::WA_Mapped);
+    if (as_placed && zooms(*record)) zoom_ = p.zoom;
+    // A window manager that gives the window less room than its layout takes never lets it
+    // stand as placed.
+    if (!window->testAttribute(Qt::WA_Mapped)) return;
+    const double drawn = factor_for_size(window, *record);
+    if (drawn == p.drawn) return;
+    p.drawn = drawn;
+    rescale(window, *record);
 }
 
 base_units screen::dialog_base_units(const window_record& dialog) {
@@ -495,10 +510,12 @@ void screen::refresh(window_record& record) {
     if (auto* window = dynamic_cast<dialog_window*>(target)) {
         // Until the window is on screen its frame is only what was asked for; and while it
         // stands as placed, the record's numbers stand too, even where it had to be moved onto
-        // its screen or drawn scaled.
+        // its screen or drawn scaled. So do they while a window manager never let it stand as
+        // placed: the room it gives is not the user's choice.
         const auto placed = placements_.find(record.hwnd.value);
         if (!window->isVisible() || !window->testAttribute(Qt::WA_Mapped) ||
-            placed == placements_.end() || window->geometry() == placed->second.client)
+            placed == placements_.end() || window->geometry() == placed->second.client ||
+            !placed->second.settled)
             return;
         const QMargins margins = frame_margins(window);
         const QSize client = (QSizeF(window->size()) / placed->second.drawn).toSize() -

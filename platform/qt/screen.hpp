@@ -148,7 +148,7 @@ class screen final : public driver {
     void make_room_for(const window_record& control);
     void rescale(dialog_window* window, const window_record& record);
     bool zooms(const window_record& record) const;
-    void follow_size(dialog_window* window, const window_record& record);
+    double factor_for_size(const dialog_window* window, const window_record& record);
     double scale_of(HWND top_level) const;
     void settle(HWND hwnd);
     QMargins frame_margins(const dialog_window* window);

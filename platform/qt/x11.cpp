@@ -1,7 +1,9 @@
 #include "platform/qt/x11.hpp"
 
 #include <QGuiApplication>
+#include <QWidget>
 
+#include <array>
 #include <string>
 
 namespace win::qt {
@@ -42,6 +44,26 @@ bool window_manager_running() {
         if (own != XCB_WINDOW_NONE && window_property(c, own, check) == own) return true;
     }
     return false;
+}
+
+void ask_to_float(QWidget* window) {
+    xcb_connection_t* c = x11_connection();
+    if (!c || window->windowType() != Qt::Window) return;
+    // One round trip for the three names.
+    const char* names[] = {"_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+                           "_NET_WM_WINDOW_TYPE_UTILITY"};
+    std::array<xcb_intern_atom_cookie_t, 3> asked{};
+    for (std::size_t i = 0; i < asked.size(); ++i)
+        asked[i] = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::string_view(names[i]).size()),
+                                   names[i]);
+    std::array<xcb_atom_t, 3> atoms{};
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const auto reply = owned(xcb_intern_atom_reply(c, asked[i], nullptr));
+        if (!reply) return;
+        atoms[i] = reply->atom;
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
+                        atoms[0], XCB_ATOM_ATOM, 32, 2, &atoms[1]);
 }
 
 } // namespace win::qt

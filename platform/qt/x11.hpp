@@ -8,6 +8,8 @@
 #include <memory>
 #include <string_view>
 
+class QWidget;
+
 namespace win::qt {
 
 // Returns the connection to the X server that Qt keeps, or null off X11.
@@ -30,6 +32,12 @@ xcb_window_t window_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_
 
 // Returns whether a window manager runs on the X server Qt shows on; false off X11.
 bool window_manager_running();
+
+// Asks a tiling window manager to float `window`, an ordinary top-level window not yet shown, at
+// the size it asks for: its types name it a utility window after an ordinary one. A stacking
+// manager takes the first type it knows and shows it as any ordinary window; a tiling one
+// (sway, i3) floats a window with the utility type among its types. Does nothing off X11.
+void ask_to_float(QWidget* window);
 
 // The desktop's key repeat: how long a key is held before it repeats, then how often.
 struct key_repeat {

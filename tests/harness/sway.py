@@ -22,7 +22,13 @@ class CannotStart(Exception):
 
 
 class Sway:
-    """A headless sway with XWayland, and what is started on it; all stopped on leaving."""
+    """A headless sway with XWayland, and what is started on it; all stopped on leaving. Its
+    X11 windows float, unless it is made `tiling`: then it tiles every window it does not float
+    of its own accord, and follows the lines of its configuration given in `rules`."""
+
+    def __init__(self, tiling=False, rules=()):
+        self.tiling = tiling
+        self.rules = rules
 
     def __enter__(self):
         self.processes = []
@@ -34,7 +40,10 @@ class Sway:
         os.makedirs(self.runtime, mode=0o700)
         config = os.path.join(self.own, "config")
         with open(config, "w") as f:
-            f.write("xwayland enable\nfor_window [shell=\"xwayland\"] floating enable\n")
+            f.write("xwayland enable\n")
+            if not self.tiling:
+                f.write("for_window [shell=\"xwayland\"] floating enable\n")
+            f.writelines(rule + "\n" for rule in self.rules)
         os.chmod(config, 0o644)
         self.env = {k: v for k, v in os.environ.items()
                     if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "QT_QPA_PLATFORM")}
