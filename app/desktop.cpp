@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
 #include <QMenu>
 #include <QRectF>
 #include <QSystemTrayIcon>
@@ -41,7 +42,8 @@ std::optional<int> tell_running_keyboard(int argc, char** argv, options::action 
 
 // Programs tell where their fields are on the screen only where they draw on the X server itself,
 // not on a Wayland desktop's own.
-desktop::desktop(win::qt::screen& screen, const settings& chosen, bool start_shown)
+desktop::desktop(win::qt::screen& screen, const settings& chosen, bool start_shown,
+                 const std::function<QIcon()>& icon)
     : screen_(screen), moves_aside_(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
     const bool hides = chosen.auto_show || chosen.tray;
     screen_.hide_when_asked(vk::dialog_keyboard, chosen.auto_show && !start_shown,
@@ -55,7 +57,7 @@ desktop::desktop(win::qt::screen& screen, const settings& chosen, bool start_sho
         listener_ = std::make_unique<win::qt::desktop::focus_listener>(
             [this](const win::qt::desktop::decision& decided) { focus_decided(decided); });
     }
-    if (hides) make_tray();
+    if (hides) make_tray(icon());
 }
 
 desktop::~desktop() = default;
@@ -89,9 +91,9 @@ void desktop::serve_password(bool password) {
     if (!password) vk::clear_command();
 }
 
-void desktop::make_tray() {
+void desktop::make_tray(const QIcon& icon) {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
-    tray_ = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());
+    tray_ = std::make_unique<QSystemTrayIcon>(icon);
     tray_->setToolTip(QStringLiteral("Quillomar Virtual Keyboard"));
     auto* menu = new QMenu;
     QObject::connect(tray_.get(), &QObject::destroyed, menu, &QObject::deleteLater);

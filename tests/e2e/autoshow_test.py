@@ -8,7 +8,7 @@ scenario per run:
 
     autoshow_test.py PROGRAM HELPER RESOURCES SCENARIO
 
-Scenarios: focus, password, switch, service, dock-openbox, dock-icewm.
+Scenarios: focus, password, switch, service, dock-openbox, dock-icewm, tray.
 Times are checked as lower bounds only; an upper bound only ends a wait that failed.
 """
 
@@ -333,9 +333,51 @@ class DockedUnderIcewm(Docked):
     window_manager = "icewm"
 
 
+class Tray(AutoShowRun):
+    """Under icewm, whose task bar holds an X11 tray."""
+
+    def setUp(self):
+        self.desktop = Desktop(PROGRAM, HELPER, RESOURCES, window_manager="icewm",
+                               session_bus=True)
+        self.desktop.__enter__()
+        self.addCleanup(self.desktop.__exit__, None, None, None)
+
+    def icon_centre(self):
+        """Returns the middle of the keyboard's icon in the tray, once it is there."""
+        tree = self.desktop.run(["xwininfo", "-root", "-tree"]).stdout
+        found = re.search(r'"quillomar-vk": \("vk" "quillomar-vk"\)\s+(\d+)x(\d+)\S*\s+'
+                          r"\+(-?\d+)\+(-?\d+)", tree)
+        if not found:
+            return None
+        w, h, x, y = map(int, found.groups())
+        return (x + w // 2, y + h // 2) if w < 100 else None
+
+    def test_the_icon_shows_and_hides_the_keyboard_and_its_menu_quits(self):
+        d = self.desktop
+        d.start_keyboard(args=["--tray", "DEFAULT.KMF"])
+        d.find_keyboard()
+        x, y = wait_for("the icon in the tray", self.icon_centre)
+        d.click(x, y)
+        self.hidden()
+        # A second click as soon would be a double click, which the tray tells apart.
+        time.sleep(0.5)
+        d.click(x, y)
+        d.find_keyboard()
+        # The menu's last entry, "Quit", closes the keyboard as its close box does.
+        d.xdotool("mousemove", x, y, "click", "3")
+        wait_for("the menu", lambda: d.run(["xdotool", "search", "--onlyvisible", "--class",
+                                            "quillomar-vk"]).stdout.count("\n") >= 3)
+        d.key("Up")
+        d.key("Return")
+        d.find_window("Save")
+        d.key("Escape")
+        wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
+        self.assertEqual(d.vk.returncode, 0, d.vk_errors())
+
+
 if __name__ == "__main__":
     scenario = {"focus": Focus, "password": Password, "switch": Switch, "service": Service,
-                "dock-openbox": Docked, "dock-icewm": DockedUnderIcewm}[sys.argv[4]]
+                "dock-openbox": Docked, "dock-icewm": DockedUnderIcewm, "tray": Tray}[sys.argv[4]]
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(scenario)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
