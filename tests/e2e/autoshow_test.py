@@ -195,6 +195,31 @@ class Password(AutoShowRun):
         wait_for("the text shown", lambda: self.composed() == ("c", True))
 
 
+    def test_words_typed_into_a_password_are_not_learnt(self):
+        d = self.desktop
+        self.start(["--auto-show", "--predict", "DEFAULT.KMF"])
+        fields = Fields(d)
+        with open(d.layout_path(), "rb") as f:
+            layout = parse_kmf(f.read())
+        for field, word in (("password", "quiz"), ("entry", "zed")):
+            fields.focus(field)
+            self.next_decision("show field")
+            window = wait_for("the keyboard", lambda: d.visible(TITLE, prefix=True))[0]
+            # The keys lie a row lower than the layout places them, below the suggestions.
+            x, y = d.client_origin(window)
+            for key in [*word, "space"]:
+                k = layout["[%s]" % key]
+                d.click(x + int(k["x"]) + int(k["w"]) // 2,
+                        y + 40 + int(k["y"]) + int(k["h"]) // 2)
+            fields.out.next(r"text %s %s " % (field, word))
+        d.vk.send_signal(signal.SIGTERM)
+        self.assertEqual(d.vk.wait(timeout=30), 0, d.vk_errors())
+        with open(d.layout_path("words"), "rb") as f:
+            learnt = f.read()
+        self.assertIn(b"zed", learnt)
+        self.assertNotIn(b"quiz", learnt)
+
+
 class Switch(AutoShowRun):
     def test_the_switch_shows_the_hidden_keyboard_and_chooses_nothing(self):
         d = self.desktop
