@@ -530,6 +530,8 @@ void screen::refresh(window_record& record) {
     } else if (auto* list = qobject_cast<QListWidget*>(target)) {
         const QList<QListWidgetItem*> picked = list->selectedItems();
         record.selection = picked.isEmpty() ? -1 : list->row(picked.front());
+    } else if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+        record.pushed = button->isDown();
     }
 }
 

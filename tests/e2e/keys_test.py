@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end runs of the whole PC keyboard (FULL.KMF with its extra keys in FULL.KMX) typing
 into a program of the tests on a private X server: keys that type no text, Control latched and
-locked, a held arrow repeating at the server's rate, and no key ever left down in the server.
+locked, a held arrow repeating at the server's rate, no key ever left down in the server, and
+what a screen reader finds of the extra keys.
 
     keys_test.py PROGRAM HELPER RESOURCES
 """
@@ -22,6 +23,7 @@ PROGRAM, HELPER, RESOURCES = sys.argv[1:4]
 ROUTE = "quillomar-vk: typing into programs through the X server's X Test extension\n"
 CONTROL = 0x4  # ControlMask of a key event's state
 SHIFT = 0x1
+KEYBOARD_MODIFIERS = 0xFF  # of a key event's state, without the mouse buttons
 
 
 def full_layout():
@@ -161,6 +163,27 @@ class FullKeyboard(unittest.TestCase):
                          [("press", "Escape", 0), ("release", "Escape", 0)])
         self.assert_nothing_more("Esc held")
 
+    def test_a_latched_control_goes_with_every_repeat_of_a_held_arrow(self):
+        d = self.desktop
+        self.click("[lctrl]")
+        d.xdotool("mousemove", *self.centre("[left]"))
+        d.xdotool("mousedown", "1")
+        time.sleep(1)
+        d.xdotool("mouseup", "1")
+        time.sleep(0.5)
+        got = []
+        while not self.lines.empty():
+            line = self.lines.get()
+            got.append((line[0], line[1], int(line[4], 16)))
+        lefts = [event for event in got if event[1] == "Left"]
+        self.assertGreater(len(lefts), 6, got)
+        # The state holds the mouse button as well while it is down.
+        self.assertEqual({state & KEYBOARD_MODIFIERS for _, _, state in lefts}, {CONTROL}, got)
+        self.assertEqual(got[-1][:2], ("release", "Control_L"), got)
+        # Released with the key's last press, Control does not go with the next key.
+        self.click("[a]")
+        self.assertEqual(self.events(2, "a"), [("press", "a", 0), ("release", "a", 0)])
+
     def test_a_keyboard_killed_while_control_is_locked_or_an_arrow_held_leaves_no_key_down(self):
         d = self.desktop
         self.click("[lctrl]", "[lctrl]", "[a]")
@@ -178,7 +201,55 @@ class FullKeyboard(unittest.TestCase):
         d.xdotool("mouseup", "1")
 
 
+class FullKeyboardToAScreenReader(unittest.TestCase):
+    """What a screen reader finds of the extra keys: how Control stands, and why a key that
+    types into other programs only is disabled without --type."""
+
+    def setUp(self):
+        self.desktop = Desktop(PROGRAM, HELPER, RESOURCES, screen_reader=True)
+        self.enterContext(self.desktop)
+        self.layout = full_layout()
+
+    def start(self, args):
+        d = self.desktop
+        d.start_keyboard(args=args + ["FULL.KMF"])
+        self.window = d.find_keyboard("FULL.KMF")
+
+    def key(self, name):
+        """Returns the key a screen reader calls `name`, once the registry knows it."""
+        found = []
+
+        def known():
+            found[:] = [o for o in self.desktop.accessible_tree() if o["name"] == name]
+            return len(found) == 1
+        wait_for("the key %r in the accessible tree" % name, known, step=0.5)
+        return found[0]
+
+    def states_become(self, name, wanted):
+        wait_for("%r to be %s (it is %s)" % (name, wanted, self.key(name)["states"]),
+                 lambda: {"pressed", "checked"} & set(self.key(name)["states"]) == wanted,
+                 step=0.5)
+
+    def test_latched_control_is_pressed_and_locked_checked(self):
+        self.start(["--type"])
+        d = self.desktop
+        self.states_become("Left Control", set())
+        for stands in ({"pressed"}, {"checked"}, set()):
+            d.click_key(self.window, self.layout, "[lctrl]")
+            self.states_become("Left Control", stands)
+        d.vk.kill()
+
+    def test_without_typing_a_key_that_types_no_text_is_disabled_and_says_why(self):
+        self.start([])
+        escape = self.key("Escape")
+        self.assertNotIn("enabled", escape["states"])
+        self.assertEqual(escape.get("description"), "types into other programs with --type")
+        self.assertIn("enabled", self.key("Space Bar")["states"])
+        self.desktop.vk.kill()
+
+
 if __name__ == "__main__":
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(FullKeyboard)
+    suite.addTests(unittest.defaultTestLoader.loadTestsFromTestCase(FullKeyboardToAScreenReader))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
