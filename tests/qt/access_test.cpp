@@ -375,6 +375,9 @@ TEST_F(Access, AMessageBoxHasABandWhoseCloseIsItsCloseBox) {
             if (!box) return;
             const std::vector<access::band*> bands = all_of<access::band>(box);
             if (!pointed && bands.size() == 1 && QTest::qWaitForWindowExposed(box, 0)) {
+                for (const QAbstractButton* button : box->buttons())
+                    EXPECT_GE(button->height(), access::smallest_target)
+                        << button->text().toStdString();
                 QAbstractButton* close = bands[0]->buttons().back();
                 QTest::mouseMove(box->windowHandle(), close->mapTo(box, close->rect().center()));
                 pointed = true;

@@ -1,5 +1,6 @@
 #include "platform/qt/access/access.hpp"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStyledItemDelegate>
@@ -89,6 +90,9 @@ void methods::adopt(QWidget* window, int template_id, bool has_close_box,
 
 void methods::adopt(QMessageBox& box, std::function<void()> back) {
     if (band_height(true) == 0) return;
+    // The box lays itself out, and grows to hold buttons as tall as a target to aim at.
+    const int least = static_cast<int>(std::lround(smallest_target * factor_(&box)));
+    for (QAbstractButton* button : box.buttons()) button->setMinimumHeight(least);
     band_actions actions{[&box] { box.close(); }};
     if (!shape_.closing_question.empty() &&
         box.text() == QString::fromStdString(shape_.closing_question))

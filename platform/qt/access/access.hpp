@@ -65,8 +65,9 @@ class methods final {
     // arms it: a second one soon after closes.
     void adopt(QWidget* window, int template_id, bool has_close_box, std::function<void()> close);
 
-    // Adds the band to a message box about to be shown; its "Close" does what the box's close
-    // box does. The closing question's band also has "Back", which calls `back`.
+    // Adds the band to a message box about to be shown, and makes its buttons tall enough to
+    // aim at; the band's "Close" does what the box's close box does. The closing question's
+    // band also has "Back", which calls `back`.
     void adopt(QMessageBox& box, std::function<void()> back);
 
     // Fills a new control with what it should hold for a dwell or switch user: the name field
