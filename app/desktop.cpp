@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
 #include <QMenu>
 #include <QRectF>
 #include <QSystemTrayIcon>
@@ -41,8 +42,10 @@ std::optional<int> tell_running_keyboard(int argc, char** argv, options::action 
 
 // Programs tell where their fields are on the screen only where they draw on the X server itself,
 // not on a Wayland desktop's own.
-desktop::desktop(win::qt::screen& screen, const settings& chosen, bool start_shown)
-    : screen_(screen), moves_aside_(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+desktop::desktop(win::qt::screen& screen, const settings& chosen, bool start_shown,
+                 const std::function<QIcon()>& icon)
+    : screen_(screen), moves_aside_(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")),
+      learns_words_(chosen.learn_words) {
     const bool hides = chosen.auto_show || chosen.tray;
     screen_.hide_when_asked(vk::dialog_keyboard, chosen.auto_show && !start_shown,
                             [this](bool visible) { visibility_changed(visible); });
@@ -55,7 +58,7 @@ desktop::desktop(win::qt::screen& screen, const settings& chosen, bool start_sho
         listener_ = std::make_unique<win::qt::desktop::focus_listener>(
             [this](const win::qt::desktop::decision& decided) { focus_decided(decided); });
     }
-    if (hides) make_tray();
+    if (hides) make_tray(icon());
 }
 
 desktop::~desktop() = default;
@@ -77,8 +80,8 @@ void desktop::focus_decided(const win::qt::desktop::decision& decided) {
     show(decided.shown);
 }
 
-// What is typed into a password field is shown as dots, cannot be copied, and is gone once the
-// field has lost the focus.
+// What is typed into a password field is shown as dots, cannot be copied, is not learnt as
+// words, and is gone once the field has lost the focus.
 void desktop::serve_password(bool password) {
     if (password == password_) return;
     password_ = password;
@@ -86,12 +89,13 @@ void desktop::serve_password(bool password) {
     if (!keyboard) return;
     screen_.conceal_text(win::GetDlgItem(keyboard, vk::id_textarea), password);
     screen_.hold_disabled(win::GetDlgItem(keyboard, vk::id_copy), password);
+    vk::app().row.learn = learns_words_ && !password;
     if (!password) vk::clear_command();
 }
 
-void desktop::make_tray() {
+void desktop::make_tray(const QIcon& icon) {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
-    tray_ = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());
+    tray_ = std::make_unique<QSystemTrayIcon>(icon);
     tray_->setToolTip(QStringLiteral("Quillomar Virtual Keyboard"));
     auto* menu = new QMenu;
     QObject::connect(tray_.get(), &QObject::destroyed, menu, &QObject::deleteLater);

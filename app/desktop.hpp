@@ -4,6 +4,7 @@
 // the real screen; the keyboard itself never learns why its window is hidden.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/options.hpp"
 #include "app/settings.hpp"
 
+class QIcon;
 class QSystemTrayIcon;
 
 namespace win::qt {
@@ -32,8 +34,10 @@ std::optional<int> tell_running_keyboard(int argc, char** argv, options::action 
 class desktop {
   public:
     // Sets up what `chosen` asks for on `screen`, before the keyboard window is made; with
-    // `start_shown` a keyboard that shows on text focus starts shown all the same.
-    desktop(win::qt::screen& screen, const settings& chosen, bool start_shown);
+    // `start_shown` a keyboard that shows on text focus starts shown all the same. A tray icon
+    // shows the picture `icon` gives.
+    desktop(win::qt::screen& screen, const settings& chosen, bool start_shown,
+            const std::function<QIcon()>& icon);
     ~desktop();
     desktop(const desktop&) = delete;
     desktop& operator=(const desktop&) = delete;
@@ -42,7 +46,7 @@ class desktop {
     void show(bool shown);
     void focus_decided(const win::qt::desktop::decision& decided);
     void serve_password(bool password);
-    void make_tray();
+    void make_tray(const QIcon& icon);
     void visibility_changed(bool visible);
 
     win::qt::screen& screen_;
@@ -50,6 +54,7 @@ class desktop {
     std::unique_ptr<win::qt::desktop::focus_listener> listener_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     bool moves_aside_;
+    bool learns_words_;
     bool password_ = false;
 };
 

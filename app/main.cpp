@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <iterator>
@@ -366,7 +365,8 @@ int main(int argc, char** argv) {
     if (!settings.dock.empty())
         screen.dock(vk::dialog_keyboard,
                     settings.dock == "top" ? win::qt::dock_edge::top : win::qt::dock_edge::bottom);
-    const app::desktop desktop(screen, settings, options.what != app::options::action::run);
+    const app::desktop desktop(screen, settings, options.what != app::options::action::run,
+                               program_icon);
     const std::string layout = layout_to_open(options, settings, state);
     const int status = vk::WinMain(instance, win::HINSTANCE{}, layout.c_str(), win::SW_SHOWNORMAL);
     if (!vk::app().not_opened.empty()) say(layout + ": " + vk::app().not_opened);

@@ -3,7 +3,6 @@
 // program as the plain values of `settings`; nothing below app/ knows the file exists.
 #pragma once
 
-#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>

@@ -93,9 +93,16 @@ void send(const std::vector<INPUT>& events) {
         SendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT));
 }
 
+// Whether key `id` is held down by the user now, as while it repeats: the modifiers latched for
+// it then go with each repeat, and are released with the key's last.
+bool held_down(std::int16_t id) {
+    return (SendMessage(GetDlgItem(keyboard(), id), BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+}
+
 // Sends `keysym` pressed and released with the standing modifiers, and an armed Shift, down
-// just before it and up right after it; then the latched ones are released.
-void send_modified(std::uint32_t keysym) {
+// just before it and up right after it; then the latched ones are released, unless key `id`
+// that sent it is still held.
+void send_modified(std::int16_t id, std::uint32_t keysym) {
     state& s = app();
     std::vector<modifier> down;
     for (modifier m : held_order)
@@ -110,6 +117,7 @@ void send_modified(std::uint32_t keysym) {
     if (shifted) add_key(events, keysym_shift, true);
     for (auto m = down.rbegin(); m != down.rend(); ++m) add_key(events, keysym_of(*m), true);
     send(events);
+    if (held_down(id)) return;
     for (modifier m : down) {
         const latch_step step = next_latch(s.modifiers[slot(m)], true, latch_event::key_sent);
         s.modifiers[slot(m)] = step.next;
@@ -190,7 +198,7 @@ bool modified_key_command(std::int16_t id) {
         } else {
             const std::string composed = composed_by(key->keysym);
             const bool plain = !modifiers_stand() && !composed.empty();
-            send_modified(key->keysym);
+            send_modified(id, key->keysym);
             if (plain) {
                 print_char(composed, composed, 0);
                 return true;
@@ -202,7 +210,7 @@ bool modified_key_command(std::int16_t id) {
     if (!modifiers_stand()) return false;
     const std::uint32_t keysym = fixed_keysym_of(id);
     if (keysym == 0) return false;
-    send_modified(keysym);
+    send_modified(id, keysym);
     click();
     return true;
 }

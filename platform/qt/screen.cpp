@@ -79,6 +79,10 @@ void screen::quit() {
 QWidget* screen::make_top_level(const window_record& record) {
     dialog_window* window = make_dialog_window(record);
     const HWND hwnd = record.hwnd;
+    // Qt keeps a title and its buttons over the frameless hint: a docked window has none.
+    if (docks(record))
+        window->setWindowFlags((window->windowFlags() & Qt::WindowType_Mask) |
+                               Qt::FramelessWindowHint);
     stack_as_wished(window, record);
     window->on_close = [this, hwnd] {
         post_close(hwnd);
@@ -90,7 +94,6 @@ QWidget* screen::make_top_level(const window_record& record) {
         input_given();
     };
     window->on_geometry = [this, hwnd] { settle(hwnd); };
-    if (docks(record)) window->setWindowFlag(Qt::FramelessWindowHint);
     if (zooms(record)) {
         // Maximised, a window that zooms shows its keys as large as the screen allows.
         window->setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -289,6 +292,8 @@ void screen::place_top_level(dialog_window* window, const window_record& record)
     if (!(record.style & WS_THICKFRAME) && window->size() != placed.size())
         window->setFixedSize(placed.size());
     if (window->geometry() != placed) window->setGeometry(placed);
+    // The strip may change with the frame once that is known, or with the screen.
+    if (docks(record) && window->isVisible()) reserve_strip(window, true);
 }
 
 // A window cut to its screen before its controls were made (the keyboard's is placed first) is
@@ -525,6 +530,8 @@ void screen::refresh(window_record& record) {
     } else if (auto* list = qobject_cast<QListWidget*>(target)) {
         const QList<QListWidgetItem*> picked = list->selectedItems();
         record.selection = picked.isEmpty() ? -1 : list->row(picked.front());
+    } else if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+        record.pushed = button->isDown();
     }
 }
 

@@ -8,9 +8,9 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/qt/conversions.hpp"
 #include "platform/qt/placement.hpp"
 #include "platform/qt/screen.hpp"
-#include "platform/qt/widgets.hpp"
 #include "platform/qt/x11.hpp"
 #include "platform/win/win.hpp"
 
@@ -73,8 +73,8 @@ QRect screen::placed_for_desktop(const window_record& record, const QRect& place
     return corner ? placed.translated(*corner - frame.topLeft()) : placed;
 }
 
-// The strut is given in the root window's pixels, and taken away while the window is hidden,
-// so that other windows may have the strip back.
+// The strut is given in the root window's pixels for the strip the window was placed on, and
+// taken away while the window is hidden, so that other windows may have the strip back.
 void screen::reserve_strip(QWidget* window, bool reserved) {
     xcb_connection_t* c = x11_connection();
     if (!c || !window->windowHandle()) return;
@@ -87,8 +87,10 @@ void screen::reserve_strip(QWidget* window, bool reserved) {
         xcb_flush(c);
         return;
     }
+    const auto placed = placements_.find(hwnd_of(window).value);
+    if (placed == placements_.end()) return;
     const double ratio = window->devicePixelRatioF();
-    const QRect geometry = window->geometry();
+    const QRect& geometry = placed->second.client;
     const QRect strip(QPoint(qRound(geometry.left() * ratio), qRound(geometry.top() * ratio)),
                       QSize(qRound(geometry.width() * ratio), qRound(geometry.height() * ratio)));
     const QRect root = window->screen()->virtualGeometry();

@@ -12,6 +12,10 @@ LRESULT button_message(window_record& button, UINT message, WPARAM wParam) {
     switch (message) {
     case BM_GETCHECK:
         return detail::refreshed(button).check;
+    case BM_GETSTATE: {
+        const window_record& now = detail::refreshed(button);
+        return now.check | (now.pushed ? BST_PUSHED : 0);
+    }
     case BM_SETCHECK:
         if (button.check != static_cast<int>(wParam)) {
             button.check = static_cast<int>(wParam);

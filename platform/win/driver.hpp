@@ -27,6 +27,7 @@ struct window_record {
     bool rect_is_client = false;
     bool visible = false; // its own WS_VISIBLE, whatever its parent's
     int check = 0;        // radio buttons; a push button held down by the program (a latched key)
+    bool pushed = false;  // a button the user holds down now (BM_GETSTATE)
     std::vector<std::string> items{}; // list boxes
     int selection = -1;               // list boxes
     DialogProc proc = nullptr;

@@ -99,6 +99,9 @@ inline constexpr UINT BN_CLICKED = 0;
 
 inline constexpr UINT BM_GETCHECK = 0x00F0;
 inline constexpr UINT BM_SETCHECK = 0x00F1;
+inline constexpr UINT BM_GETSTATE = 0x00F2;
+// BM_GETSTATE: the user holds the button down now (as while a held key repeats).
+inline constexpr LRESULT BST_PUSHED = 0x0004;
 inline constexpr LRESULT BST_UNCHECKED = 0;
 inline constexpr LRESULT BST_CHECKED = 1;
 // A push button standing for a modifier key: latched for the next key only (shown pressed), or

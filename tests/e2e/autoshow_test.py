@@ -8,7 +8,7 @@ scenario per run:
 
     autoshow_test.py PROGRAM HELPER RESOURCES SCENARIO
 
-Scenarios: focus, password, switch, service.
+Scenarios: focus, password, switch, service, dock-openbox, dock-icewm, tray.
 Times are checked as lower bounds only; an upper bound only ends a wait that failed.
 """
 
@@ -195,6 +195,31 @@ class Password(AutoShowRun):
         wait_for("the text shown", lambda: self.composed() == ("c", True))
 
 
+    def test_words_typed_into_a_password_are_not_learnt(self):
+        d = self.desktop
+        self.start(["--auto-show", "--predict", "DEFAULT.KMF"])
+        fields = Fields(d)
+        with open(d.layout_path(), "rb") as f:
+            layout = parse_kmf(f.read())
+        for field, word in (("password", "quiz"), ("entry", "zed")):
+            fields.focus(field)
+            self.next_decision("show field")
+            window = wait_for("the keyboard", lambda: d.visible(TITLE, prefix=True))[0]
+            # The keys lie a row lower than the layout places them, below the suggestions.
+            x, y = d.client_origin(window)
+            for key in [*word, "space"]:
+                k = layout["[%s]" % key]
+                d.click(x + int(k["x"]) + int(k["w"]) // 2,
+                        y + 40 + int(k["y"]) + int(k["h"]) // 2)
+            fields.out.next(r"text %s %s " % (field, word))
+        d.vk.send_signal(signal.SIGTERM)
+        self.assertEqual(d.vk.wait(timeout=30), 0, d.vk_errors())
+        with open(d.layout_path("words"), "rb") as f:
+            learnt = f.read()
+        self.assertIn(b"zed", learnt)
+        self.assertNotIn(b"quiz", learnt)
+
+
 class Switch(AutoShowRun):
     def test_the_switch_shows_the_hidden_keyboard_and_chooses_nothing(self):
         d = self.desktop
@@ -270,9 +295,114 @@ class Service(AutoShowRun):
         self.assertEqual(started.wait(timeout=30), 0)
 
 
+class Docked(AutoShowRun):
+    window_manager = "openbox"
+
+    def setUp(self):
+        self.desktop = Desktop(PROGRAM, HELPER, RESOURCES, window_manager=self.window_manager,
+                               session_bus=True)
+        self.desktop.__enter__()
+        self.addCleanup(self.desktop.__exit__, None, None, None)
+        self.read = 0
+
+    def strut(self, window):
+        found = re.findall(r"\d+", self.desktop.run(["xprop", "-id", window,
+                                                    "_NET_WM_STRUT_PARTIAL"]).stdout
+                           .partition("=")[2])
+        return list(map(int, found)) or None
+
+    def test_spans_the_bottom_reserves_its_strip_and_saves_the_layouts_own_place(self):
+        d = self.desktop
+        with open(RESOURCES + "/DEFAULT.KMF", "rb") as f:
+            main = parse_kmf(f.read())["[main]"]
+        d.start_keyboard(args=["--dock=bottom", "DEFAULT.KMF"])
+        window = wait_for("the keyboard", lambda: d.visible(TITLE, prefix=True))[0]
+        width, height = map(int, d.screen.split("x"))
+        frame = wait_for("the keyboard docked", lambda: (lambda f: f if f and f[0] == 0 and
+                                                         f[2] == width and f[1] + f[3] == height
+                                                         else None)(d.frame_rect(window)))
+        strip = frame[3]
+        # Drawn at the factor that spans the screen: taller than the layout's own height.
+        self.assertGreater(strip, int(main["h"]))
+        self.assertEqual(self.strut(window), [0, 0, 0, strip, 0, 0, 0, 0, 0, 0, 0, width - 1])
+        # A maximised window ends above the strip.
+        other = d.spawn([HELPER, "window", "100", "100", "300", "200"], stdout=subprocess.PIPE,
+                        text=True)
+        other_id = other.stdout.readline().strip()
+        d.run([HELPER, "maximize", other_id], check=True)
+        # Its client area, that is: icewm puts a maximised window's frame partly off the screen.
+        def maximised():
+            tree = d.tree(other_id)
+            return tree and tree[0][4] > 200 and tree[0][2] + tree[0][4]
+        wait_for("the other window maximised above the strip",
+                 lambda: maximised() == height - strip)
+        # Hidden, the strip is free again; shown, reserved again.
+        self.assertEqual(d.run([PROGRAM, "--hide"]).returncode, 0)
+        wait_for("the keyboard hidden", lambda: not self.shown())
+        wait_for("the strut dropped", lambda: self.strut(window) is None)
+        self.assertEqual(d.run([PROGRAM, "--show"]).returncode, 0)
+        wait_for("the strut back", lambda: self.strut(window) is not None)
+        # Saved, the layout keeps its own place and size.
+        d.run([HELPER, "close", window])
+        question = d.find_window("Save")
+        d.activate(question)
+        d.key("Return")
+        wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
+        self.assertEqual(d.vk.returncode, 0, d.vk_errors())
+        with open(d.layout_path(), "rb") as f:
+            saved = parse_kmf(f.read())["[main]"]
+        self.assertEqual([saved[k] for k in "xywh"], [main[k] for k in "xywh"])
+
+
+class DockedUnderIcewm(Docked):
+    window_manager = "icewm"
+
+
+class Tray(AutoShowRun):
+    """Under icewm, whose task bar holds an X11 tray."""
+
+    def setUp(self):
+        self.desktop = Desktop(PROGRAM, HELPER, RESOURCES, window_manager="icewm",
+                               session_bus=True)
+        self.desktop.__enter__()
+        self.addCleanup(self.desktop.__exit__, None, None, None)
+
+    def icon_centre(self):
+        """Returns the middle of the keyboard's icon in the tray, once it is there."""
+        tree = self.desktop.run(["xwininfo", "-root", "-tree"]).stdout
+        found = re.search(r'"quillomar-vk": \("vk" "quillomar-vk"\)\s+(\d+)x(\d+)\S*\s+'
+                          r"\+(-?\d+)\+(-?\d+)", tree)
+        if not found:
+            return None
+        w, h, x, y = map(int, found.groups())
+        return (x + w // 2, y + h // 2) if w < 100 else None
+
+    def test_the_icon_shows_and_hides_the_keyboard_and_its_menu_quits(self):
+        d = self.desktop
+        d.start_keyboard(args=["--tray", "DEFAULT.KMF"])
+        d.find_keyboard()
+        x, y = wait_for("the icon in the tray", self.icon_centre)
+        d.click(x, y)
+        self.hidden()
+        # A second click as soon would be a double click, which the tray tells apart.
+        time.sleep(0.5)
+        d.click(x, y)
+        d.find_keyboard()
+        # The menu's last entry, "Quit", closes the keyboard as its close box does.
+        d.xdotool("mousemove", x, y, "click", "3")
+        wait_for("the menu", lambda: d.run(["xdotool", "search", "--onlyvisible", "--class",
+                                            "quillomar-vk"]).stdout.count("\n") >= 3)
+        d.key("Up")
+        d.key("Return")
+        d.find_window("Save")
+        d.key("Escape")
+        wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
+        self.assertEqual(d.vk.returncode, 0, d.vk_errors())
+
+
 if __name__ == "__main__":
-    scenario = {"focus": Focus, "password": Password, "switch": Switch,
-                "service": Service}[sys.argv[4]]
+    scenario = {"focus": Focus, "password": Password, "switch": Switch, "service": Service,
+                "dock-openbox": Docked, "dock-icewm": DockedUnderIcewm, "tray": Tray}[sys.argv[4]]
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(scenario)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -183,7 +183,7 @@ class Installed(unittest.TestCase):
             d.start_keyboard()
             d.find_window("Select Keyboard to Open..")
             layouts = os.path.join(data, "quillomar-vk")
-            for name in ("DEFAULT.KMF", "KEYHIT.WAV"):
+            for name in ("DEFAULT.KMF", "KEYHIT.WAV", "FULL.KMF", "FULL.KMX"):
                 with open(os.path.join(layouts, name), "rb") as seeded, \
                         open(os.path.join(RESOURCES, name), "rb") as shipped:
                     self.assertEqual(seeded.read(), shipped.read(), name)

@@ -22,6 +22,7 @@ PROGRAM, HELPER, RESOURCES = sys.argv[1:4]
 ROUTE = "quillomar-vk: typing into programs through the X server's X Test extension\n"
 CONTROL = 0x4  # ControlMask of a key event's state
 SHIFT = 0x1
+KEYBOARD_MODIFIERS = 0xFF  # of a key event's state, without the mouse buttons
 
 
 def full_layout():
@@ -160,6 +161,27 @@ class FullKeyboard(unittest.TestCase):
         self.assertEqual(self.events(2, "Esc held"),
                          [("press", "Escape", 0), ("release", "Escape", 0)])
         self.assert_nothing_more("Esc held")
+
+    def test_a_latched_control_goes_with_every_repeat_of_a_held_arrow(self):
+        d = self.desktop
+        self.click("[lctrl]")
+        d.xdotool("mousemove", *self.centre("[left]"))
+        d.xdotool("mousedown", "1")
+        time.sleep(1)
+        d.xdotool("mouseup", "1")
+        time.sleep(0.5)
+        got = []
+        while not self.lines.empty():
+            line = self.lines.get()
+            got.append((line[0], line[1], int(line[4], 16)))
+        lefts = [event for event in got if event[1] == "Left"]
+        self.assertGreater(len(lefts), 6, got)
+        # The state holds the mouse button as well while it is down.
+        self.assertEqual({state & KEYBOARD_MODIFIERS for _, _, state in lefts}, {CONTROL}, got)
+        self.assertEqual(got[-1][:2], ("release", "Control_L"), got)
+        # Released with the key's last press, Control does not go with the next key.
+        self.click("[a]")
+        self.assertEqual(self.events(2, "a"), [("press", "a", 0), ("release", "a", 0)])
 
     def test_a_keyboard_killed_while_control_is_locked_or_an_arrow_held_leaves_no_key_down(self):
         d = self.desktop

@@ -110,10 +110,11 @@ class Sway:
         told = os.path.join(self.own, "display")
         script = os.path.join(self.own, "let-in")
         with open(script, "w") as f:
-            # Without an XWayland the spy ends at once, and so does the script.
-            f.write('xprop -root -spy > "$1.spy" & spy=$!\n'
+            # Without an XWayland the spy ends at once, and so does the script, saying so.
+            f.write('xprop -root -spy > "$1.spy" 2> "$1.failed" & spy=$!\n'
                     'until [ -s "$1.spy" ]; do\n'
-                    '    kill -0 $spy 2> /dev/null || exit 1; sleep 0.05\n'
+                    '    kill -0 $spy 2> /dev/null || { echo >> "$1.failed"; exit 1; }\n'
+                    '    sleep 0.05\n'
                     'done\n'
                     'xhost +si:localuser:root > /dev/null && echo "$DISPLAY" > "$1.new" &&\n'
                     'mv "$1.new" "$1"\n')
@@ -125,6 +126,14 @@ class Sway:
             self.log.seek(0)
             if "Failed to start Xwayland" in self.log.read():
                 raise CannotStart("sway could not start XWayland (%s)" % self.why_not())
+            try:
+                with open(told + ".failed") as failed:
+                    said = failed.read()
+            except FileNotFoundError:
+                said = ""
+            if said.endswith("\n"):
+                raise CannotStart("no XWayland answered (%s)" % (
+                    said.strip().splitlines() or ["xprop said nothing"])[0])
             return os.path.exists(told)
         try:
             wait_for("XWayland", started, timeout=60)
