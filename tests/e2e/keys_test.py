@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end runs of the whole PC keyboard (FULL.KMF with its extra keys in FULL.KMX) typing
 into a program of the tests on a private X server: keys that type no text, Control latched and
-locked, a held arrow repeating at the server's rate, and no key ever left down in the server.
+locked, a held arrow repeating at the server's rate, no key ever left down in the server, and
+what a screen reader finds of the extra keys.
 
     keys_test.py PROGRAM HELPER RESOURCES
 """
@@ -200,7 +201,55 @@ class FullKeyboard(unittest.TestCase):
         d.xdotool("mouseup", "1")
 
 
+class FullKeyboardToAScreenReader(unittest.TestCase):
+    """What a screen reader finds of the extra keys: how Control stands, and why a key that
+    types into other programs only is disabled without --type."""
+
+    def setUp(self):
+        self.desktop = Desktop(PROGRAM, HELPER, RESOURCES, screen_reader=True)
+        self.enterContext(self.desktop)
+        self.layout = full_layout()
+
+    def start(self, args):
+        d = self.desktop
+        d.start_keyboard(args=args + ["FULL.KMF"])
+        self.window = d.find_keyboard("FULL.KMF")
+
+    def key(self, name):
+        """Returns the key a screen reader calls `name`, once the registry knows it."""
+        found = []
+
+        def known():
+            found[:] = [o for o in self.desktop.accessible_tree() if o["name"] == name]
+            return len(found) == 1
+        wait_for("the key %r in the accessible tree" % name, known, step=0.5)
+        return found[0]
+
+    def states_become(self, name, wanted):
+        wait_for("%r to be %s (it is %s)" % (name, wanted, self.key(name)["states"]),
+                 lambda: {"pressed", "checked"} & set(self.key(name)["states"]) == wanted,
+                 step=0.5)
+
+    def test_latched_control_is_pressed_and_locked_checked(self):
+        self.start(["--type"])
+        d = self.desktop
+        self.states_become("Left Control", set())
+        for stands in ({"pressed"}, {"checked"}, set()):
+            d.click_key(self.window, self.layout, "[lctrl]")
+            self.states_become("Left Control", stands)
+        d.vk.kill()
+
+    def test_without_typing_a_key_that_types_no_text_is_disabled_and_says_why(self):
+        self.start([])
+        escape = self.key("Escape")
+        self.assertNotIn("enabled", escape["states"])
+        self.assertEqual(escape.get("description"), "types into other programs with --type")
+        self.assertIn("enabled", self.key("Space Bar")["states"])
+        self.desktop.vk.kill()
+
+
 if __name__ == "__main__":
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(FullKeyboard)
+    suite.addTests(unittest.defaultTestLoader.loadTestsFromTestCase(FullKeyboardToAScreenReader))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
