@@ -27,14 +27,15 @@ TITLE = "Quillomar Virtual Keyboard"
 
 
 class AutoShowRun(unittest.TestCase):
+    window_manager = "openbox"
+    screen_reader = False
+
     def setUp(self):
-        self.desktop = Desktop(PROGRAM, HELPER, RESOURCES, window_manager=True, session_bus=True,
-                               screen_reader=self.screen_reader)
+        self.desktop = Desktop(PROGRAM, HELPER, RESOURCES, window_manager=self.window_manager,
+                               session_bus=True, screen_reader=self.screen_reader)
         self.desktop.__enter__()
         self.addCleanup(self.desktop.__exit__, None, None, None)
         self.read = 0
-
-    screen_reader = False
 
     def start(self, args=("--auto-show", "DEFAULT.KMF")):
         self.desktop.start_keyboard(env={"VK_TRACE": "1"}, args=list(args))
@@ -70,6 +71,19 @@ class AutoShowRun(unittest.TestCase):
 
     def hidden(self):
         wait_for("the keyboard to be hidden", lambda: not self.shown())
+
+    def saved(self, window):
+        """Closes the keyboard `window`, answers "Yes" to the save question and returns the
+        saved layout's [main]. A keyboard that types into programs never takes the focus, so it
+        is closed as its close box would, not by a key."""
+        d = self.desktop
+        d.run([HELPER, "close", window])
+        d.activate(d.find_window("Save"))
+        d.key("Return")
+        wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
+        self.assertEqual(d.vk.returncode, 0, d.vk_errors())
+        with open(d.layout_path(), "rb") as f:
+            return parse_kmf(f.read())["[main]"]
 
 
 class Focus(AutoShowRun):
@@ -141,16 +155,8 @@ class Focus(AutoShowRun):
         frame = wait_for("the keyboard off the field",
                          lambda: self.clear_of(d.frame_rect(window), field))
         self.assertEqual(frame[1], y + h, "just below the field")
-        # Saved, the layout keeps its own place. The keyboard never takes the focus, so it is
-        # closed as its close box would, not by a key.
-        d.run([HELPER, "close", window])
-        question = d.find_window("Save")
-        d.activate(question)
-        d.key("Return")
-        wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
-        self.assertEqual(d.vk.returncode, 0, d.vk_errors())
-        with open(d.layout_path(), "rb") as f:
-            saved = parse_kmf(f.read())["[main]"]
+        # Saved, the layout keeps its own place.
+        saved = self.saved(window)
         self.assertEqual((saved["x"], saved["y"]), (main["x"], main["y"]))
 
     @staticmethod
@@ -296,15 +302,6 @@ class Service(AutoShowRun):
 
 
 class Docked(AutoShowRun):
-    window_manager = "openbox"
-
-    def setUp(self):
-        self.desktop = Desktop(PROGRAM, HELPER, RESOURCES, window_manager=self.window_manager,
-                               session_bus=True)
-        self.desktop.__enter__()
-        self.addCleanup(self.desktop.__exit__, None, None, None)
-        self.read = 0
-
     def strut(self, window):
         found = re.findall(r"\d+", self.desktop.run(["xprop", "-id", window,
                                                     "_NET_WM_STRUT_PARTIAL"]).stdout
@@ -338,19 +335,12 @@ class Docked(AutoShowRun):
                  lambda: maximised() == height - strip)
         # Hidden, the strip is free again; shown, reserved again.
         self.assertEqual(d.run([PROGRAM, "--hide"]).returncode, 0)
-        wait_for("the keyboard hidden", lambda: not self.shown())
+        self.hidden()
         wait_for("the strut dropped", lambda: self.strut(window) is None)
         self.assertEqual(d.run([PROGRAM, "--show"]).returncode, 0)
         wait_for("the strut back", lambda: self.strut(window) is not None)
         # Saved, the layout keeps its own place and size.
-        d.run([HELPER, "close", window])
-        question = d.find_window("Save")
-        d.activate(question)
-        d.key("Return")
-        wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
-        self.assertEqual(d.vk.returncode, 0, d.vk_errors())
-        with open(d.layout_path(), "rb") as f:
-            saved = parse_kmf(f.read())["[main]"]
+        saved = self.saved(window)
         self.assertEqual([saved[k] for k in "xywh"], [main[k] for k in "xywh"])
 
 
@@ -361,11 +351,7 @@ class DockedUnderIcewm(Docked):
 class Tray(AutoShowRun):
     """Under icewm, whose task bar holds an X11 tray."""
 
-    def setUp(self):
-        self.desktop = Desktop(PROGRAM, HELPER, RESOURCES, window_manager="icewm",
-                               session_bus=True)
-        self.desktop.__enter__()
-        self.addCleanup(self.desktop.__exit__, None, None, None)
+    window_manager = "icewm"
 
     def icon_centre(self):
         """Returns the middle of the keyboard's icon in the tray, once it is there."""
