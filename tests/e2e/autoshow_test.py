@@ -219,13 +219,16 @@ class Password(AutoShowRun):
             window = wait_for("the keyboard", lambda: d.visible(TITLE, prefix=True))[0]
             # The keys lie a row lower than the layout places them, below the suggestions.
             x, y = d.client_origin(window)
-            for key in [*word, "space"]:
+
+            def press(key):
                 k = layout["[%s]" % key]
                 d.click(x + int(k["x"]) + int(k["w"]) // 2,
                         y + 40 + int(k["y"]) + int(k["h"]) // 2)
+            for key in [*word, "space"]:
+                press(key)
             fields.out.next(r"text %s %s " % (field, word))
             if field == "password":
-                d.click(x + int(layout["[q]"]["x"]) + 5, y + 40 + int(layout["[q]"]["y"]) + 5)
+                press("q")
                 fields.out.next(r"text password quiz q")
                 self.assertEqual(self.suggestions(y + 40), [], "nothing suggested from it")
         d.vk.send_signal(signal.SIGTERM)
