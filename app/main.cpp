@@ -174,6 +174,17 @@ std::string free_layout_name() {
     return ".KMF";
 }
 
+// Returns the height most of the layout's keys have (the middle one of their heights), 0 before
+// a layout is read.
+int layout_key_height() {
+    std::vector<int> heights;
+    for (std::int16_t id = 0; id < vk::table_size; ++id)
+        if (vk::on_layout(id)) heights.push_back(vk::app().l[id]);
+    if (heights.empty()) return 0;
+    std::ranges::nth_element(heights, heights.begin() + std::ssize(heights) / 2);
+    return heights[heights.size() / 2];
+}
+
 // Dwell and scanning, when chosen, on every window. The keyboard's edit controls are scanned as
 // a row of their own.
 void use_access(win::qt::screen& screen, const app::settings& settings) {
@@ -190,7 +201,8 @@ void use_access(win::qt::screen& screen, const app::settings& settings) {
                                    screen.hold_hidden(false);
                                    return true;
                                },
-                               std::string(vk::save_question)});
+                               std::string(vk::save_question),
+                               layout_key_height});
 }
 
 // Returns the settings of the file and the command line; each line of the file that cannot be

@@ -14,19 +14,15 @@ key is the click on "c" after one on Control, which latched it: Control goes dow
 
 import os
 import statistics
-import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 import typing_bench
-from typing_bench import (FROM_PROGRAM, FROM_SERVER, HELD, OWN, DELIVERY, ProgramTrace,
-                          holder_keys, keyboard_click, p95, rounds)
-from harness.desktop import Desktop, parse_kmf, wait_for
+from typing_bench import FROM_PROGRAM, FROM_SERVER, OWN, DELIVERY, keyboard_click, p95, rounds
+from harness.desktop import Desktop, parse_kmf
 from harness.sway import CannotStart, Sway
 
-from gui_bench import Pointer
 
 RESOURCES = os.path.join(HERE, "..", "..", "resources")
 
@@ -65,15 +61,8 @@ def ways_of(click, keys, pressed, trace):
 def measure_x11(build, runs):
     with Desktop(os.path.join(build, "app", "vk"),
                  os.path.join(build, "tests", "harness", "x11_helper"), RESOURCES) as d:
-        holder = d.spawn([d.helper, "hold-focus"], stdout=subprocess.PIPE, text=True)
-        holder.stdout.readline()
-        keys = holder_keys(holder.stdout)
-        d.start_keyboard(args=["--type", "FULL.KMF"], env={"VK_TRACE": "1"})
-        trace = ProgramTrace(d.vk_errors)
-        origin = d.client_origin(d.find_keyboard("FULL.KMF"))
-        pointer = Pointer(d.env["DISPLAY"])
-        return rounds(ways_of(lambda s: pointer.click(*typing_bench.key_centre(origin, s)), keys,
-                              "press", trace), runs)
+        keys, trace, click, _ = typing_bench.keyboard_on_x11(d, "FULL.KMF")
+        return rounds(ways_of(click, keys, "press", trace), runs)
 
 
 def measure_sway(build, runs):
@@ -85,26 +74,7 @@ def measure_sway(build, runs):
     try:
         sway.give_pointer(os.path.join(build, "tests", "harness", "wayland_pointer"))
         keys = Without(sway.start_wev())
-        wait_for("wev to have the focus", lambda: sway.focused() == ["wev"])
-        folder = os.path.join(sway.root, "layouts")
-        os.makedirs(folder)
-        errors = os.path.join(sway.root, "vk.errors")
-        sway.spawn([os.path.join(build, "app", "vk"), "--type", "FULL.KMF"], cwd=folder,
-                   env=dict(sway.env, XDG_STATE_HOME=folder, XDG_CONFIG_HOME=folder,
-                            VK_TRACE="1"),
-                   stderr=open(errors, "w"))
-        trace = ProgramTrace(lambda: open(errors).read())
-        sway.settled_origin("Quillomar Virtual Keyboard")
-        wait_for("wev to have the focus", lambda: sway.focused() == ["wev"])
-
-        def click(section):
-            x, y = typing_bench.key_centre(sway.settled_origin("Quillomar Virtual Keyboard"),
-                                           section)
-            sway.swaymsg("seat", "seat0", "cursor", "set", str(x), str(y))
-            sway.swaymsg("seat", "seat0", "cursor", "press", "button1")
-            time.sleep(HELD)
-            sway.swaymsg("seat", "seat0", "cursor", "release", "button1")
-            return time.monotonic()
+        trace, click = typing_bench.keyboard_on_sway(sway, build, "FULL.KMF")
         return rounds(ways_of(click, keys, "pressed", trace), runs)
     finally:
         sway.__exit__()

@@ -109,12 +109,17 @@ class AccessRun(unittest.TestCase):
         _, _, _, w, h = self.desktop.tree(window)[0]
         return w, h
 
-    def band_close(self, window):
-        """The middle of the band's "Close", at the right end of the band below the client area
-        (30 pixels high, its buttons 80 x 24, 3 from the edge)."""
+    def band_button(self, window, right):
+        """The middle of the band's button at its right end ("Close") or left end ("Pause"):
+        the band lies below the keyboard's client area, its buttons 80 wide, 3 from its edges,
+        and as tall as the layout's keys (those of DEFAULT.KMF all but a few 40 high)."""
         x, y = self.desktop.client_origin(window)
         w, h = self.client_size(window)
-        return x + w - 3 - 40, y + h - 15
+        band = int(self.layout["[a]"]["h"]) + 2 * 3
+        return (x + w - 3 - 40 if right else x + 3 + 40), y + h - band // 2
+
+    def band_close(self, window):
+        return self.band_button(window, right=True)
 
     def assert_idle(self, what):
         self.assertLess(self.desktop.vk_processor_seconds_over(1.0), 0.1,
@@ -521,7 +526,7 @@ class DwellLeaving(AccessRun):
         x, y = d.client_origin(window)
         w, h = self.client_size(window)
         below = (x + w // 2, y + h + 40)
-        band_pause = (x + 3 + 40, y + h - 15)
+        band_pause = self.band_button(window, right=False)
         # way out, the key rested on and its caption, the points the pointer goes through at once
         ways = [("to another window", "[e]", "E", [elsewhere]),
                 ("to the bare desktop", "[r]", "R", [desktop]),

@@ -20,6 +20,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/qt/access/band.hpp"
@@ -91,9 +92,10 @@ class Access : public ::testing::Test {
   protected:
     void TearDown() override { reset(); }
 
-    void open(access::settings chosen, int template_id = dialog_id) {
+    void open(access::settings chosen, int template_id = dialog_id,
+              access::program_shape shape = {keyboard_id, {arrow_id}}) {
         reset();
-        screen.use_access(chosen, {keyboard_id, {arrow_id}});
+        screen.use_access(chosen, std::move(shape));
         dialog = CreateDialog(RegisterModule(module), template_id, HWND{}, record_proc);
         ShowWindow(dialog, SW_SHOW);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), patience_ms));
@@ -244,11 +246,13 @@ TEST_F(Access, OnlyEnabledButtonsRadioButtonsAndListEntriesAreDwelledOn) {
         EXPECT_EQ(timers(), 0);
     }
 
-    HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE, 4, 72, 100, 40, dialog, list_id,
+    HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE, 4, 72, 100, 80, dialog, list_id,
                              HINSTANCE{});
     for (const char* name : {"ONE.KMF", "TWO.KMF"})
         SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     auto* entries = control<QListWidget>(list_id);
+    EXPECT_GE(entries->visualItemRect(entries->item(0)).height(), access::smallest_target)
+        << "an entry as tall as a target to aim at";
     point_at(entries->viewport(), entries->visualItemRect(entries->item(1)).center());
     ASSERT_TRUE(events_until([&] { return SendMessage(list, LB_GETCURSEL, 0, 0) == 1; }));
 }
@@ -299,7 +303,9 @@ TEST_F(Access, BandLiesBelowTheClientAreaAndClosesTheWindow) {
     GetWindowRect(dialog, &asked);
     ASSERT_EQ(all_of<access::band>(window()).size(), 1u);
     const access::band* band = all_of<access::band>(window())[0];
-    EXPECT_EQ(band->geometry().top(), window()->height() - access::band::height_at_1);
+    // Before a layout is read its buttons are as tall as the smallest target.
+    const int height = access::band::height_for(access::smallest_target);
+    EXPECT_EQ(band->geometry().top(), window()->height() - height);
     EXPECT_EQ(band->width(), window()->width());
     const std::vector<QAbstractButton*> buttons = band->buttons();
     ASSERT_EQ(buttons.size(), 1u) << "Pause belongs to the keyboard window only";
@@ -316,6 +322,23 @@ TEST_F(Access, BandLiesBelowTheClientAreaAndClosesTheWindow) {
     EXPECT_EQ(closes.size(), 1u) << "the close box's message";
 }
 
+TEST_F(Access, TheBandsButtonsAreAsTallAsTheLayoutsKeysAndNoSmallerThanATarget) {
+    const struct {
+        int key_height, button_height;
+    } cases[] = {{44, 44}, {20, access::smallest_target}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key_height);
+        access::program_shape shape{keyboard_id, {arrow_id}};
+        shape.key_height = [&c] { return c.key_height; };
+        open({.dwell = 300}, keyboard_id, shape);
+        const access::band* band = all_of<access::band>(window())[0];
+        for (const QAbstractButton* button : band->buttons())
+            EXPECT_EQ(button->height(), c.button_height) << button->text().toStdString();
+        EXPECT_EQ(band->height(), access::band::height_for(c.button_height));
+        EXPECT_EQ(band->geometry().bottom(), window()->height() - 1);
+    }
+}
+
 TEST_F(Access, BandIsDrawnAtTheWindowsFactor) {
     open({.dwell = 300}, keyboard_id);
     // Far larger than the screen, a key in its far corner: drawn scaled down, the band with it.
@@ -325,7 +348,7 @@ TEST_F(Access, BandIsDrawnAtTheWindowsFactor) {
     ASSERT_TRUE(events_until([&] { return window()->width() < 3200; }));
     const double factor = window()->width() / 3200.0;
     const access::band* band = all_of<access::band>(window()).at(0);
-    EXPECT_NEAR(band->height(), access::band::height_at_1 * factor, 1);
+    EXPECT_NEAR(band->height(), access::band::height_for(access::smallest_target) * factor, 1);
     EXPECT_EQ(band->geometry().bottom(), window()->rect().bottom());
     for (const QAbstractButton* button : band->buttons())
         EXPECT_TRUE(band->rect().contains(button->geometry())) << button->text().toStdString();
@@ -352,6 +375,9 @@ TEST_F(Access, AMessageBoxHasABandWhoseCloseIsItsCloseBox) {
             if (!box) return;
             const std::vector<access::band*> bands = all_of<access::band>(box);
             if (!pointed && bands.size() == 1 && QTest::qWaitForWindowExposed(box, 0)) {
+                for (const QAbstractButton* button : box->buttons())
+                    EXPECT_GE(button->height(), access::smallest_target)
+                        << button->text().toStdString();
                 QAbstractButton* close = bands[0]->buttons().back();
                 QTest::mouseMove(box->windowHandle(), close->mapTo(box, close->rect().center()));
                 pointed = true;

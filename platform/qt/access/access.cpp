@@ -1,7 +1,12 @@
 #include "platform/qt/access/access.hpp"
 
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QStyledItemDelegate>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -12,6 +17,25 @@
 #include "platform/qt/conversions.hpp"
 
 namespace win::qt::access {
+namespace {
+
+// Draws a list's entries at least as tall as a target a pointer user aims at.
+class tall_entries final : public QStyledItemDelegate {
+  public:
+    tall_entries(QWidget* list, factor_of factor)
+        : QStyledItemDelegate(list), list_(list), factor_(std::move(factor)) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int least = static_cast<int>(std::lround(smallest_target * factor_(list_->window())));
+        return QStyledItemDelegate::sizeHint(option, index).expandedTo({0, least});
+    }
+
+  private:
+    QWidget* list_; // the delegate's parent
+    factor_of factor_;
+};
+
+} // namespace
 
 methods::methods(settings chosen, program_shape shape, factor_of factor)
     : settings_(std::move(chosen)), shape_(std::move(shape)), factor_(std::move(factor)) {
@@ -38,7 +62,14 @@ methods::methods(settings chosen, program_shape shape, factor_of factor)
 methods::~methods() = default;
 
 int methods::band_height(bool has_close_box) const {
-    return has_close_box && (dweller_ || scanner_) ? band::height_at_1 : 0;
+    return has_close_box && (dweller_ || scanner_) ? band::height_for(band_buttons_height()) : 0;
+}
+
+// As tall as the layout's keys, once a layout is read: the size a user aims at all along. Taken
+// once, so that a window keeps the band it was placed with while keys are moved and sized.
+int methods::band_buttons_height() const {
+    if (key_height_ == 0 && shape_.key_height) key_height_ = shape_.key_height();
+    return std::max(smallest_target, key_height_);
 }
 
 void methods::adopt(QWidget* window, int template_id, bool has_close_box,
@@ -54,19 +85,24 @@ void methods::adopt(QWidget* window, int template_id, bool has_close_box,
             if (scanner_) scanner_->restart();
         };
     }
-    new band(window, factor_, std::move(actions));
+    new band(window, factor_, std::move(actions), band_buttons_height());
 }
 
 void methods::adopt(QMessageBox& box, std::function<void()> back) {
     if (band_height(true) == 0) return;
+    // The box lays itself out, and grows to hold buttons as tall as a target to aim at.
+    const int least = static_cast<int>(std::lround(smallest_target * factor_(&box)));
+    for (QAbstractButton* button : box.buttons()) button->setMinimumHeight(least);
     band_actions actions{[&box] { box.close(); }};
     if (!shape_.closing_question.empty() &&
         box.text() == QString::fromStdString(shape_.closing_question))
         actions.back = std::move(back);
-    new band(&box, factor_, std::move(actions));
+    new band(&box, factor_, std::move(actions), band_buttons_height());
 }
 
 void methods::fill(QWidget* control) const {
+    if (auto* list = qobject_cast<QListWidget*>(control))
+        list->setItemDelegate(new tall_entries(list, factor_));
     auto* field = qobject_cast<QLineEdit*>(control);
     if (!field || !shape_.free_name || field->property(id_property).toInt() != shape_.name_field ||
         field->window()->property(id_property).toInt() != shape_.name_template)

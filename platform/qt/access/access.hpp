@@ -35,6 +35,8 @@ struct program_shape {
     // The question the keyboard window asks as it closes: its band offers a way back to the
     // keyboard.
     std::string closing_question{};
+    // Returns the height of the layout's keys at factor 1, 0 before a layout is read.
+    std::function<int()> key_height{};
 };
 
 // Returns how many screen pixels one of a window's own pixels takes where it is drawn.
@@ -63,24 +65,28 @@ class methods final {
     // arms it: a second one soon after closes.
     void adopt(QWidget* window, int template_id, bool has_close_box, std::function<void()> close);
 
-    // Adds the band to a message box about to be shown; its "Close" does what the box's close
-    // box does. The closing question's band also has "Back", which calls `back`.
+    // Adds the band to a message box about to be shown, and makes its buttons tall enough to
+    // aim at; the band's "Close" does what the box's close box does. The closing question's
+    // band also has "Back", which calls `back`.
     void adopt(QMessageBox& box, std::function<void()> back);
 
     // Fills a new control with what it should hold for a dwell or switch user: the name field
-    // with a free name.
+    // with a free name; and makes a list's entries tall enough to aim at.
     void fill(QWidget* control) const;
 
     // Returns how many of their timers run: none while there is nothing to time.
     int timers() const;
 
   private:
+    int band_buttons_height() const;
+
     settings settings_;
     program_shape shape_;
     factor_of factor_;
     std::unique_ptr<dweller> dweller_;
     std::unique_ptr<scanner> scanner_;
     std::unique_ptr<switch_keys> switches_;
+    mutable int key_height_ = 0;
 };
 
 } // namespace win::qt::access

@@ -13,8 +13,6 @@ namespace win::qt::access {
 namespace {
 
 constexpr int button_width = 80;
-constexpr int button_height = 24;
-constexpr int gap = 3;
 // How long "Close" waits for its second press.
 constexpr int armed_ms = 4000;
 
@@ -36,9 +34,9 @@ bool in_band(const QWidget* w) {
     return w && dynamic_cast<const band*>(w->parentWidget()) != nullptr;
 }
 
-band::band(QWidget* window, factor_of factor, band_actions actions)
+band::band(QWidget* window, factor_of factor, band_actions actions, int button_height)
     : QWidget(window), factor_(std::move(factor)), actions_(std::move(actions)),
-      close_(band_button(this, "Close")) {
+      button_height_(button_height), close_(band_button(this, "Close")) {
     connect(close_, &QAbstractButton::clicked, this, &band::close_pressed);
     close_->installEventFilter(this);
     if (actions_.pauses) {
@@ -64,7 +62,7 @@ band::band(QWidget* window, factor_of factor, band_actions actions)
 }
 
 QSize band::sizeHint() const {
-    return {at(2 * gap + button_width), at(height_at_1)};
+    return {at(2 * gap + button_width), at(height_for(button_height_))};
 }
 
 int band::at(int pixels) const {
@@ -89,14 +87,14 @@ bool band::eventFilter(QObject* watched, QEvent* event) {
 // Along the window's lower edge, at the window's factor.
 void band::place() {
     const QWidget* window = parentWidget();
-    const int height = at(height_at_1);
+    const int height = at(height_for(button_height_));
     setGeometry(0, window->height() - height, window->width(), height);
     raise();
 }
 
 // "Close" at the right end, "Pause" or "Back" at the left.
 void band::resizeEvent(QResizeEvent*) {
-    const QSize button(at(button_width), at(button_height));
+    const QSize button(at(button_width), at(button_height_));
     const int top = (height() - button.height()) / 2;
     close_->setGeometry(QRect(QPoint(width() - at(gap) - button.width(), top), button));
     if (left_) left_->setGeometry(QRect(QPoint(at(gap), top), button));

@@ -32,12 +32,16 @@ struct band_actions {
 // Returns whether `w` is one of a band's buttons.
 bool in_band(const QWidget* w);
 
+// The smallest height at factor 1 of what a pointer user with dwell or scanning aims at.
+inline constexpr int smallest_target = 32;
+
 class band final : public QWidget {
   public:
-    // The band's height at factor 1.
-    static constexpr int height_at_1 = 30;
+    // Returns the height at factor 1 of a band whose buttons are `button_height` high.
+    static int height_for(int button_height) { return button_height + 2 * gap; }
 
-    band(QWidget* window, factor_of factor, band_actions actions);
+    // Its buttons are `button_height` high at factor 1.
+    band(QWidget* window, factor_of factor, band_actions actions, int button_height);
 
     // Returns its buttons, left to right.
     std::vector<QAbstractButton*> buttons() const;
@@ -60,8 +64,11 @@ class band final : public QWidget {
     void close_pressed();
     void set_armed(bool armed);
 
+    static constexpr int gap = 3;
+
     factor_of factor_;
     band_actions actions_;
+    int button_height_;
     QPushButton* left_ = nullptr; // "Pause" or "Back"
     QPushButton* close_;
     bool clicked_by_user_ = false; // the last release on "Close" was the mouse's
