@@ -312,8 +312,9 @@ class checker {
         // A line after a CR alone is reported with that CR already.
         if (found.start == 0 || text_[found.start - 1] == '\n' || text_[found.start - 1] == '\r')
             return;
-        std::string message = in_quotes(label) + " in " + std::string(section) + " is found inside " +
-                              in_quotes(line_around(found.start)) + ": the keyboard reads " + reads;
+        std::string message = in_quotes(label) + " in " + std::string(section) +
+                              " is found inside " + in_quotes(line_around(found.start)) +
+                              ": the keyboard reads " + reads;
         const std::string own_line = "\n" + std::string(label);
         const std::size_t own = text_.find(own_line, found.start);
         if (own < found.section_stop) {
@@ -335,8 +336,8 @@ class checker {
         if (line) *line = found.line;
         if (!found.in_section) return used;
         check_own_line(section, label, found, std::to_string(number), true);
-        const std::string what =
-            in_quotes(label) + " in " + std::string(section) + " is " + in_quotes(found.value) + ", ";
+        const std::string what = in_quotes(label) + " in " + std::string(section) + " is " +
+                                 in_quotes(found.value) + ", ";
         const std::string reads = ": it reads as " + std::to_string(number);
         switch (form_of(found.value)) {
         case number_form::no_number:

@@ -133,7 +133,7 @@ class companion_reader {
         modifier_name_.clear();
         if (close == std::string_view::npos || close + 1 < line.text.size()) {
             report(line.number, in_quotes(line.text) + " is no section label of its own line: the "
-                                                    "section is left out");
+                                                       "section is left out");
             skip_ = true;
             return;
         }
@@ -214,8 +214,8 @@ class companion_reader {
             }
             (label == "caption" ? key_.caption : key_.name) = shown;
         } else {
-            report(line.number,
-                   "unknown label " + in_quotes(std::string(label) + "=") + where + ": it is ignored");
+            report(line.number, "unknown label " + in_quotes(std::string(label) + "=") + where +
+                                    ": it is ignored");
         }
     }
 
