@@ -151,7 +151,8 @@ class Installed(unittest.TestCase):
                          ("Type into other programs", "quillomar-vk --type --zoom"))
         page = run(["man", "-l", self.path("share", "man", "man1", "quillomar-vk.1.gz")],
                    env=dict(os.environ, MANWIDTH="80")).stdout
-        self.assertIn("Type into other programs", page)
+        # Justified lines may space the words wider, as Debian 13's man does here.
+        self.assertIn("Type into other programs", " ".join(page.split()))
         with open(metainfo) as f:
             self.assertIn("Type into other programs", f.read())
 
