@@ -179,7 +179,8 @@ void screen::created(const window_record& record) {
     text_changed(record);
     list_changed(record);
     check_changed(record);
-    if (!record.name.empty() || !record.description.empty()) name_changed(record);
+    if (!record.name.empty() || !record.description.empty() || !record.group.empty())
+        name_changed(record);
     if (access_) access_->fill(made);
     moved(record);
     shown(record);
@@ -488,6 +489,7 @@ void screen::name_changed(const window_record& record) {
     if (!target) return;
     target->setAccessibleName(to_qt(record.name));
     target->setAccessibleDescription(to_qt(record.description));
+    set_group(target, to_qt(record.group));
 }
 
 void screen::enabled_changed(const window_record& record) {
