@@ -16,14 +16,13 @@ import os
 import statistics
 import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 import typing_bench
-from typing_bench import (FROM_PROGRAM, FROM_SERVER, HELD, OWN, DELIVERY, ProgramTrace,
-                          holder_keys, keyboard_click, p95, rounds)
-from harness.desktop import Desktop, parse_kmf, wait_for
+from typing_bench import (FROM_PROGRAM, FROM_SERVER, OWN, DELIVERY, ProgramTrace, holder_keys,
+                          keyboard_click, p95, rounds)
+from harness.desktop import Desktop, parse_kmf
 from harness.sway import CannotStart, Sway
 
 from gui_bench import Pointer
@@ -85,26 +84,7 @@ def measure_sway(build, runs):
     try:
         sway.give_pointer(os.path.join(build, "tests", "harness", "wayland_pointer"))
         keys = Without(sway.start_wev())
-        wait_for("wev to have the focus", lambda: sway.focused() == ["wev"])
-        folder = os.path.join(sway.root, "layouts")
-        os.makedirs(folder)
-        errors = os.path.join(sway.root, "vk.errors")
-        sway.spawn([os.path.join(build, "app", "vk"), "--type", "FULL.KMF"], cwd=folder,
-                   env=dict(sway.env, XDG_STATE_HOME=folder, XDG_CONFIG_HOME=folder,
-                            VK_TRACE="1"),
-                   stderr=open(errors, "w"))
-        trace = ProgramTrace(lambda: open(errors).read())
-        sway.settled_origin("Quillomar Virtual Keyboard")
-        wait_for("wev to have the focus", lambda: sway.focused() == ["wev"])
-
-        def click(section):
-            x, y = typing_bench.key_centre(sway.settled_origin("Quillomar Virtual Keyboard"),
-                                           section)
-            sway.swaymsg("seat", "seat0", "cursor", "set", str(x), str(y))
-            sway.swaymsg("seat", "seat0", "cursor", "press", "button1")
-            time.sleep(HELD)
-            sway.swaymsg("seat", "seat0", "cursor", "release", "button1")
-            return time.monotonic()
+        trace, click = typing_bench.keyboard_on_sway(sway, build, "FULL.KMF")
         return rounds(ways_of(click, keys, "pressed", trace), runs)
     finally:
         sway.__exit__()

@@ -251,6 +251,31 @@ def wtype(env, keys, text, keysym):
     return {FROM_START: came - start, FROM_REQUEST: came - requested[0]}
 
 
+def keyboard_on_sway(sway, build, layout):
+    """Starts the keyboard typing on `sway` into wev, which has the focus, with `layout`; returns
+    its trace and what clicks one of its keys (the section, how long the button is held), which
+    returns when the click's release was done."""
+    wait_for("wev to have the focus", lambda: sway.focused() == ["wev"])
+    folder = os.path.join(sway.root, "layouts")
+    os.makedirs(folder)
+    errors = os.path.join(sway.root, "vk.errors")
+    sway.spawn([os.path.join(build, "app", "vk"), "--type", layout], cwd=folder,
+               env=dict(sway.env, XDG_STATE_HOME=folder, XDG_CONFIG_HOME=folder, VK_TRACE="1"),
+               stderr=open(errors, "w"))
+    trace = ProgramTrace(lambda: open(errors).read())
+    sway.settled_origin("Quillomar Virtual Keyboard")
+    wait_for("wev to have the focus", lambda: sway.focused() == ["wev"])
+
+    def click(section, held=HELD):
+        x, y = key_centre(sway.settled_origin("Quillomar Virtual Keyboard"), section)
+        sway.swaymsg("seat", "seat0", "cursor", "set", str(x), str(y))
+        sway.swaymsg("seat", "seat0", "cursor", "press", "button1")
+        time.sleep(held)
+        sway.swaymsg("seat", "seat0", "cursor", "release", "button1")
+        return time.monotonic()
+    return trace, click
+
+
 def measure_sway(build, runs):
     try:
         sway = Sway().__enter__()
@@ -261,25 +286,7 @@ def measure_sway(build, runs):
         sway.give_pointer(os.path.join(build, "tests", "harness", "wayland_pointer"))
         log = os.path.join(sway.root, "wev.log")
         keys = WevKeys(sway.start_wev(debug_log=open(log, "w")), log)
-        wait_for("wev to have the focus", lambda: sway.focused() == ["wev"])
-        folder = os.path.join(sway.root, "layouts")
-        os.makedirs(folder)
-        errors = os.path.join(sway.root, "vk.errors")
-        sway.spawn([os.path.join(build, "app", "vk"), "--type", "DEFAULT.KMF"], cwd=folder,
-                   env=dict(sway.env, XDG_STATE_HOME=folder, XDG_CONFIG_HOME=folder,
-                            VK_TRACE="1"),
-                   stderr=open(errors, "w"))
-        trace = ProgramTrace(lambda: open(errors).read())
-        sway.settled_origin("Quillomar Virtual Keyboard")
-        wait_for("wev to have the focus", lambda: sway.focused() == ["wev"])
-
-        def click(section, held=HELD):
-            x, y = key_centre(sway.settled_origin("Quillomar Virtual Keyboard"), section)
-            sway.swaymsg("seat", "seat0", "cursor", "set", str(x), str(y))
-            sway.swaymsg("seat", "seat0", "cursor", "press", "button1")
-            time.sleep(held)
-            sway.swaymsg("seat", "seat0", "cursor", "release", "button1")
-            return time.monotonic()
+        trace, click = keyboard_on_sway(sway, build, "DEFAULT.KMF")
 
         def typed(section, keysym, held=HELD):
             return keyboard_click(lambda s: click(s, held), section, keys, keysym, "pressed",

@@ -5,7 +5,7 @@ read back with xclip as another program would. One scenario per run:
     e2e_test.py PROGRAM HELPER RESOURCES SCENARIO
 
 Scenarios: typing, window-manager, clipboard-manager, sound, no-display, plain-server,
-screen-reader, accessible-places, layout-argument, own-files, messages, two-keyboards, huge-window, type-into-focus,
+display-gone, screen-reader, accessible-places, layout-argument, own-files, messages, two-keyboards, huge-window, type-into-focus,
 type-into-focus-window-manager, type-into-focus-server-changes, type-through-portal.
 """
 
@@ -474,7 +474,11 @@ class PlainServer(unittest.TestCase):
             # A server that shares its processor with a busy program, as on a loaded machine,
             # is slow to see a client leave: a connection opened and closed just before Qt's
             # then makes it reset while Qt connects, and Qt's connection fails.
-            processor = max(os.sched_getaffinity(0))
+            # The processor is one of those this test may use, picked by its process id: copies
+            # run side by side (and other suites) would otherwise all pile onto the same one,
+            # where a server starved long enough leaves a connection it took unanswered.
+            processors = sorted(os.sched_getaffinity(0))
+            processor = processors[os.getpid() % len(processors)]
             busy = d.spawn([sys.executable, "-c", "while True: pass"])
             for process in (d.server, busy):
                 os.sched_setaffinity(process.pid, {processor})
@@ -488,14 +492,51 @@ class PlainServer(unittest.TestCase):
                     # The program puts the click sound back once Qt has connected. The tools
                     # connect only then, so none of them can be the last client to leave while
                     # the keyboard's connection is still being set up.
-                    wait_for("the keyboard to connect",
-                             lambda: os.path.exists(sound) or d.vk.poll() is not None)
+                    try:
+                        wait_for("the keyboard to connect",
+                                 lambda: os.path.exists(sound) or d.vk.poll() is not None)
+                    except AssertionError:
+                        held = d.held_connections()
+                        d.vk.kill()
+                        d.vk.wait()
+                        self.fail("the keyboard did not connect; connections the server held: "
+                                  "%d" % held)
                     self.assertIsNone(d.vk.poll(), d.vk_errors())
                     d.find_window("Select Keyboard to Open..")
                     d.vk.send_signal(signal.SIGTERM)
                     wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
                     self.assertEqual(d.vk.returncode, 0, d.vk_errors())
                     self.assertEqual(d.vk_errors(), "")
+                # A connection the server took and never answered stays open on its side, and
+                # every later start would wait for it to go.
+                if d.vk.returncode == -signal.SIGKILL:
+                    break
+
+
+class DisplayGone(unittest.TestCase):
+    """A keyboard whose X server goes away, as at the end of the user's session, ends."""
+
+    def test_the_keyboard_ends_when_its_server_goes(self):
+        # case, options, window manager, the window to wait for, how the server ends
+        choice, keyboard = "Select Keyboard to Open..", "Quillomar Virtual Keyboard"
+        cases = [("file choice", [], False, choice, signal.SIGKILL),
+                 ("keyboard window", ["DEFAULT.KMF"], False, keyboard, signal.SIGTERM),
+                 ("under a window manager", ["DEFAULT.KMF"], True, keyboard, signal.SIGKILL),
+                 ("typing into programs", ["--type", "DEFAULT.KMF"], False, keyboard,
+                  signal.SIGKILL),
+                 ("typing, at the file choice", ["--type"], False, choice, signal.SIGKILL),
+                 ("dwell", ["--dwell", "DEFAULT.KMF"], False, keyboard, signal.SIGKILL),
+                 ("scanning", ["--scan", "DEFAULT.KMF"], False, keyboard, signal.SIGKILL),
+                 ("scanning, at the file choice", ["--scan"], False, choice, signal.SIGKILL)]
+        for name, options, manager, title, ending in cases:
+            with self.subTest(name), Desktop(PROGRAM, HELPER, RESOURCES,
+                                             window_manager=manager) as d:
+                d.start_keyboard(args=options)
+                d.find_window(title, prefix=True)
+                d.server.send_signal(ending)
+                d.server.wait()
+                wait_for("the keyboard to end", lambda: d.vk.poll() is not None)
+                self.assertNotEqual(d.vk.returncode, 0, d.vk_errors())
 
 
 class OwnFiles(KeyboardRun):
@@ -1050,6 +1091,7 @@ if __name__ == "__main__":
     scenario = {"typing": Typing, "window-manager": WindowManager,
                 "clipboard-manager": ClipboardManager, "sound": Sound,
                 "no-display": NoDisplay, "plain-server": PlainServer,
+                "display-gone": DisplayGone,
                 "screen-reader": ScreenReader,
                 "accessible-places": (AccessiblePlacesUnderIcewm, AccessiblePlacesAtScale2),
                 "layout-argument": LayoutArgument,

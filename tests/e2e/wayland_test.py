@@ -13,7 +13,6 @@ where sway cannot start.
 
 import os
 import queue
-import re
 import shutil
 import subprocess
 import sys
@@ -137,24 +136,7 @@ class TypeIntoWayland(unittest.TestCase):
 
     def test_a_key_with_control_reaches_a_wayland_program_with_control_held(self):
         self.sway.give_pointer(POINTER)
-        wev = self.sway.spawn(["stdbuf", "-oL", "wev", "-f", "wl_keyboard:key",
-                               "-f", "wl_keyboard:modifiers"], stdout=subprocess.PIPE, text=True)
-        events = queue.Queue()
-
-        def read():
-            state = None
-            for line in wev.stdout:
-                found = re.search(r"state: \d+ \((\w+)\)", line)
-                if found:
-                    state = found.group(1)
-                found = re.search(r"^\s+sym: (\S+)", line)
-                if found and state:
-                    events.put((state, found.group(1)))
-                    state = None
-                found = re.search(r"depressed: ([0-9a-fA-F]+)", line)
-                if found:
-                    events.put(("modifiers", int(found.group(1), 16)))
-        threading.Thread(target=read, daemon=True).start()
+        events = self.sway.start_wev(modifiers=True)
         wait_for("wev to have the focus", lambda: self.sway.focused() == ["wev"])
         self.start_keyboard("FULL.KMF")
         wait_for("the focus back with wev after the keyboard was shown",
@@ -170,10 +152,10 @@ class TypeIntoWayland(unittest.TestCase):
         try:
             # What the compositor said of the modifiers before the Control key is passed over.
             while received[-1:] != [("pressed", "Control_L")]:
-                received.append(events.get(timeout=10))
+                received.append(events.get(timeout=10)[:2])
             received = received[-1:]
             while len(received) < len(expected):
-                received.append(events.get(timeout=10))
+                received.append(events.get(timeout=10)[:2])
         except queue.Empty:
             raise AssertionError("wev received only %s" % received)
         self.assertEqual(received, expected)

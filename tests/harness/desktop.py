@@ -315,12 +315,15 @@ class Desktop:
                 pass
         return sockets
 
+    def held_connections(self):
+        """The number of client connections the server holds open."""
+        return max(0, self._server_sockets() - self.listening_sockets)
+
     def wait_until_clients_gone(self):
         """Waits until the server has seen every client leave. A server that resets when its
         last client leaves, and sees that late (a loaded machine), would otherwise accept the
         next client's connection first and then drop it with the others when it resets."""
-        wait_for("the X server to see its clients leave",
-                 lambda: self._server_sockets() <= self.listening_sockets)
+        wait_for("the X server to see its clients leave", lambda: self.held_connections() == 0)
 
     def _start_recorder(self):
         """With VK_TEST_X_RECORD naming a folder, records into a file there where each key went

@@ -204,15 +204,18 @@ class Sway:
         if pointer.stdout.readline().strip() != "ready":
             raise AssertionError("the seat was given no pointer")
 
-    def start_wev(self, debug_log=None):
+    def start_wev(self, debug_log=None, modifiers=False):
         """Starts wev, a Wayland program that prints the keys it receives; returns a queue of
         them: ("pressed" or "released", keysym name, the monotonic clock's seconds when its line
         was read). With `debug_log`, a file, wev writes there each Wayland message it receives
-        and sends, with the time (WAYLAND_DEBUG)."""
+        and sends, with the time (WAYLAND_DEBUG). With `modifiers`, each change of the
+        modifiers the compositor tells comes in the queue too: ("modifiers", the depressed
+        modifiers' mask, the time)."""
         # wev writes a key event as two lines: the key's state, then its keysym.
         debug = dict(env=dict(self.env, WAYLAND_DEBUG="client"), stderr=debug_log) \
             if debug_log else {}
-        wev = self.spawn(["stdbuf", "-oL", "wev", "-f", "wl_keyboard:key"],
+        told = ["-f", "wl_keyboard:modifiers"] if modifiers else []
+        wev = self.spawn(["stdbuf", "-oL", "wev", "-f", "wl_keyboard:key"] + told,
                          stdout=subprocess.PIPE, text=True, **debug)
         keys = queue.Queue()
 
@@ -226,5 +229,8 @@ class Sway:
                 if found and state:
                     keys.put((state, found.group(1), time.monotonic()))
                     state = None
+                found = re.search(r"depressed: ([0-9a-fA-F]+)", line)
+                if found:
+                    keys.put(("modifiers", int(found.group(1), 16), time.monotonic()))
         threading.Thread(target=read, daemon=True).start()
         return keys
