@@ -182,9 +182,7 @@ class control_group final : public QAccessibleInterface {
 
     bool isValid() const override { return owner_ != nullptr; }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override {
-        return owner_ ? owner_->window()->windowHandle() : nullptr;
-    }
+    QWindow* window() const override { return owner_ ? owner_->window()->windowHandle() : nullptr; }
     QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
     relations(QAccessible::Relation) const override {
         return {};
