@@ -44,8 +44,7 @@ std::optional<int> tell_running_keyboard(int argc, char** argv, options::action 
 // not on a Wayland desktop's own.
 desktop::desktop(win::qt::screen& screen, const settings& chosen, bool start_shown,
                  const std::function<QIcon()>& icon)
-    : screen_(screen), moves_aside_(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")),
-      learns_words_(chosen.learn_words) {
+    : screen_(screen), moves_aside_(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
     const bool hides = chosen.auto_show || chosen.tray;
     screen_.hide_when_asked(vk::dialog_keyboard, chosen.auto_show && !start_shown,
                             [this](bool visible) { visibility_changed(visible); });
@@ -80,8 +79,8 @@ void desktop::focus_decided(const win::qt::desktop::decision& decided) {
     show(decided.shown);
 }
 
-// What is typed into a password field is shown as dots, cannot be copied, is not learnt as
-// words, and is gone once the field has lost the focus.
+// What is typed into a password field is shown as dots, cannot be copied, is neither suggested
+// from nor learnt, and is gone once the field has lost the focus.
 void desktop::serve_password(bool password) {
     if (password == password_) return;
     password_ = password;
@@ -89,7 +88,7 @@ void desktop::serve_password(bool password) {
     if (!keyboard) return;
     screen_.conceal_text(win::GetDlgItem(keyboard, vk::id_textarea), password);
     screen_.hold_disabled(win::GetDlgItem(keyboard, vk::id_copy), password);
-    vk::app().row.learn = learns_words_ && !password;
+    vk::app().row.private_text = password;
     if (!password) vk::clear_command();
 }
 

@@ -54,7 +54,6 @@ class desktop {
     std::unique_ptr<win::qt::desktop::focus_listener> listener_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     bool moves_aside_;
-    bool learns_words_;
     bool password_ = false;
 };
 

@@ -99,7 +99,7 @@ std::string shortened(std::string_view text) {
 }
 
 // Built by appends: GCC 12 wrongly warns of overlapping copies for the concatenation at -O3.
-std::string quoted(std::string_view text) {
+std::string in_quotes(std::string_view text) {
     const std::string_view shown = text.substr(0, shown_text_limit);
     std::string result;
     result.reserve(shown.size() + 5);
@@ -285,7 +285,7 @@ class checker {
                     std::string_view instead) {
         const std::int32_t found = mox::get_label_end_pos_of_string(text_, section_end, label);
         const std::size_t next = next_section_line(static_cast<std::size_t>(section_end));
-        const std::string lacks = std::string(section) + " has no " + quoted(label) + ": ";
+        const std::string lacks = std::string(section) + " has no " + in_quotes(label) + ": ";
         lookup result{{}, line_of(section_end)};
         if (found < 0) {
             report(result.line, lacks + std::string(instead));
@@ -293,7 +293,7 @@ class checker {
         }
         result.value = mox::get_variable_of_label_pos_of_string(text_, found, "\n");
         if (static_cast<std::size_t>(found) > next) {
-            report(result.line, lacks + "the keyboard reads " + quoted(result.value) +
+            report(result.line, lacks + "the keyboard reads " + in_quotes(result.value) +
                                     " from line " + std::to_string(line_of(found)) + " instead");
             return result;
         }
@@ -312,14 +312,15 @@ class checker {
         // A line after a CR alone is reported with that CR already.
         if (found.start == 0 || text_[found.start - 1] == '\n' || text_[found.start - 1] == '\r')
             return;
-        std::string message = quoted(label) + " in " + std::string(section) + " is found inside " +
-                              quoted(line_around(found.start)) + ": the keyboard reads " + reads;
+        std::string message = in_quotes(label) + " in " + std::string(section) +
+                              " is found inside " + in_quotes(line_around(found.start)) +
+                              ": the keyboard reads " + reads;
         const std::string own_line = "\n" + std::string(label);
         const std::size_t own = text_.find(own_line, found.start);
         if (own < found.section_stop) {
             const std::size_t value = own + own_line.size();
             const std::string_view meant = text_.substr(value, text_.find('\n', value) - value);
-            message += ", not the " + (number ? shortened(meant) : quoted(meant)) + " on line " +
+            message += ", not the " + (number ? shortened(meant) : in_quotes(meant)) + " on line " +
                        std::to_string(line_of(static_cast<std::int32_t>(value)));
         }
         report(found.line, std::move(message));
@@ -335,8 +336,8 @@ class checker {
         if (line) *line = found.line;
         if (!found.in_section) return used;
         check_own_line(section, label, found, std::to_string(number), true);
-        const std::string what =
-            quoted(label) + " in " + std::string(section) + " is " + quoted(found.value) + ", ";
+        const std::string what = in_quotes(label) + " in " + std::string(section) + " is " +
+                                 in_quotes(found.value) + ", ";
         const std::string reads = ": it reads as " + std::to_string(number);
         switch (form_of(found.value)) {
         case number_form::no_number:
@@ -362,9 +363,9 @@ class checker {
                  std::string_view no, std::string_view otherwise) {
         const lookup found = value_of(edit_section, section_end, label, otherwise);
         if (found.in_section)
-            check_own_line(edit_section, label, found, quoted(found.value), false);
+            check_own_line(edit_section, label, found, in_quotes(found.value), false);
         if (found.in_section && found.value != yes && found.value != no)
-            report(found.line, quoted(label) + " is " + quoted(found.value) + ", neither " +
+            report(found.line, in_quotes(label) + " is " + in_quotes(found.value) + ", neither " +
                                    std::string(yes) + " nor " + std::string(no) + ": " +
                                    std::string(otherwise));
         return found.value == yes;
@@ -490,7 +491,7 @@ std::vector<layout_problem> check_extra_keys(const extra_keys& extra, const chec
         const std::int16_t shown[] = {key.x, key.y, key.w, key.l};
         for (std::size_t i = 0; i < 4; ++i) {
             const int line = key.lines[i] ? key.lines[i] : key.line;
-            const std::string label = quoted(std::string(geometry_labels[i].label));
+            const std::string label = in_quotes(std::string(geometry_labels[i].label));
             if (key.lines[i] == 0)
                 problems.push_back({line, key.section + " has no " + label + ": it reads as 0"});
             else if (read[i] != shown[i])

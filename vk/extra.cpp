@@ -44,7 +44,7 @@ struct text_line {
     int number = 0;
 };
 
-std::string quoted(std::string_view text) {
+std::string in_quotes(std::string_view text) {
     std::string result = "\"";
     result += text.substr(0, 40);
     result += text.size() > 40 ? "...\"" : "\"";
@@ -105,13 +105,13 @@ class companion_reader {
         if (line.text[first] == '[') return start_section(line, first);
         const std::size_t equals = line.text.find('=');
         if (equals == std::string_view::npos) {
-            report(line.number, quoted(line.text) +
+            report(line.number, in_quotes(line.text) +
                                     " is neither a section, a label=value line nor a comment: "
                                     "it is ignored");
             return;
         }
         if (!in_section_) {
-            report(line.number, quoted(line.text) + " comes before any section: it is ignored");
+            report(line.number, in_quotes(line.text) + " comes before any section: it is ignored");
             return;
         }
         take_value(line, line.text.substr(first, equals - first), equals + 1);
@@ -132,8 +132,8 @@ class companion_reader {
         key_name_.clear();
         modifier_name_.clear();
         if (close == std::string_view::npos || close + 1 < line.text.size()) {
-            report(line.number, quoted(line.text) + " is no section label of its own line: the "
-                                                    "section is left out");
+            report(line.number, in_quotes(line.text) + " is no section label of its own line: the "
+                                                       "section is left out");
             skip_ = true;
             return;
         }
@@ -165,7 +165,7 @@ class companion_reader {
         const std::string_view value = line.text.substr(value_start);
         const std::string where = " in " + key_.section;
         if (fixed_ && label != "repeat") {
-            report(line.number, quoted(std::string(label) + "=") + where +
+            report(line.number, in_quotes(std::string(label) + "=") + where +
                                     ": a key of the key map file takes only repeat= here, its "
                                     "place and caption come from the key map file");
             return;
@@ -174,8 +174,8 @@ class companion_reader {
             if (label != geometry_labels[i]) continue;
             std::int16_t number = 0;
             if (!plain_number(value, number))
-                report(line.number, quoted(std::string(label) + "=") + where + " is " +
-                                        quoted(value) + ", not a number: it reads as 0");
+                report(line.number, in_quotes(std::string(label) + "=") + where + " is " +
+                                        in_quotes(value) + ", not a number: it reads as 0");
             std::int16_t* read[] = {&key_.read_x, &key_.read_y, &key_.read_w, &key_.read_l};
             *read[i] = number;
             key_.places[i] = {line.start + value_start, value.size()};
@@ -187,35 +187,35 @@ class companion_reader {
             key_.keysym = named_ ? named_(value) : 0;
             if (key_.keysym == 0)
                 report(line.number,
-                       "unknown key " + quoted(value) + where + ": the key is left out");
+                       "unknown key " + in_quotes(value) + where + ": the key is left out");
         } else if (label == "modifier") {
             modifier_name_ = std::string(value);
             const auto* row = std::find_if(std::begin(modifier_rows), std::end(modifier_rows),
                                            [&](const modifier_row& r) { return r.name == value; });
             if (row == std::end(modifier_rows)) {
-                report(line.number, "unknown modifier " + quoted(value) + where +
+                report(line.number, "unknown modifier " + in_quotes(value) + where +
                                         ": Control, Alt or Super; the key is left out");
             } else {
                 key_.mod = row->mod;
             }
         } else if (label == "repeat") {
             if (value != "TRUE" && value != "FALSE")
-                report(line.number, "\"repeat=\"" + where + " is " + quoted(value) +
+                report(line.number, "\"repeat=\"" + where + " is " + in_quotes(value) +
                                         ", neither TRUE nor FALSE: it does not repeat");
             key_.repeat = value == "TRUE";
             repeat_line_ = line.number;
         } else if (label == "caption" || label == "name") {
             std::string shown = rtl::utf8_to_cp1252(value, rtl::cp1252_substitute);
             if (shown.find(rtl::cp1252_substitute) != std::string::npos) {
-                report(line.number, quoted(std::string(label) + "=") + where +
+                report(line.number, in_quotes(std::string(label) + "=") + where +
                                         " holds characters the keyboard cannot show: they "
                                         "show as \"?\"");
                 std::replace(shown.begin(), shown.end(), rtl::cp1252_substitute, '?');
             }
             (label == "caption" ? key_.caption : key_.name) = shown;
         } else {
-            report(line.number,
-                   "unknown label " + quoted(std::string(label) + "=") + where + ": it is ignored");
+            report(line.number, "unknown label " + in_quotes(std::string(label) + "=") + where +
+                                    ": it is ignored");
         }
     }
 

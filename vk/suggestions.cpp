@@ -32,7 +32,7 @@ bool typeable(char c) {
 void show_row() {
     state& s = app();
     s.row.shown.clear();
-    if (s.row.loaded)
+    if (s.row.loaded && !s.row.private_text)
         s.row.shown = predict::suggest(s.row.model, s.row.user, s.text, {s.shift > 1, s.cap != 0},
                                        static_cast<std::size_t>(s.row.words), typeable);
     for (int k = 0; k < s.row.words; ++k) {
@@ -67,7 +67,7 @@ void load_words() {
 // Learns the word that the last character of `text` completed, if any.
 void learn_completed(std::string_view text) {
     state& s = app();
-    if (!s.row.learn || !s.row.loaded) return;
+    if (!s.row.learn || s.row.private_text || !s.row.loaded) return;
     std::string word_before;
     const std::string word = predict::completed_word(text, word_before);
     if (word.empty()) return;

@@ -170,6 +170,8 @@ struct state {
     struct suggestion_row {
         std::int16_t words = 0;
         bool learn = true; // completed words are learnt
+        // The text is private (a password's): nothing of it is suggested from or learnt.
+        bool private_text = false;
         std::vector<std::string> shown;
         predict::model model; // the English model, unless one is given before the row loads
         predict::learnt user;

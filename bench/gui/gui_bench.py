@@ -16,7 +16,8 @@ All starts are interleaved, RUNS rounds (25 unless told) after one to warm up, u
 without a window manager, each program with its own session bus. A start is timed from spawn
 to the server's MapNotify of the first window, and to the first drawing into it the server
 reports (what the user sees first is the window drawn, not just mapped); for this keyboard also
-to the keyboard window when the file list is closed at once (closing it opens DEFAULT.KMF).
+to the keyboard window when the file list is closed at once (closing it opens DEFAULT.KMF), and
+to the keyboard window started on DEFAULT.KMF (no file list: the start most users see).
 Each start is also counted once in instructions up to that first drawing, under callgrind (a
 figure that stays put on a busy machine, unlike the times). Then, per keyboard program:
 key click to the first sound sample at a PulseAudio null sink's monitor (the first click of the
@@ -285,7 +286,8 @@ def main():
         programs = []
         for label, path in keyboards:
             env = dict(d.env, DBUS_SESSION_BUS_ADDRESS=start_bus(d))
-            programs += [(label, [path], env), (label + " keyboard window", [path], env)]
+            programs += [(label, [path], env), (label + " keyboard window", [path], env),
+                         (label + " DEFAULT.KMF", [path, "DEFAULT.KMF"], env)]
         others = [("bare Qt dialog", os.path.join(build, "bench", "gui", "qt_dialog"))]
         others += [(peer, peer) for peer in filter(shutil.which, PEERS)]
         for label, path in others:

@@ -14,18 +14,15 @@ key is the click on "c" after one on Control, which latched it: Control goes dow
 
 import os
 import statistics
-import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 import typing_bench
-from typing_bench import (FROM_PROGRAM, FROM_SERVER, OWN, DELIVERY, ProgramTrace, holder_keys,
-                          keyboard_click, p95, rounds)
+from typing_bench import FROM_PROGRAM, FROM_SERVER, OWN, DELIVERY, keyboard_click, p95, rounds
 from harness.desktop import Desktop, parse_kmf
 from harness.sway import CannotStart, Sway
 
-from gui_bench import Pointer
 
 RESOURCES = os.path.join(HERE, "..", "..", "resources")
 
@@ -64,15 +61,8 @@ def ways_of(click, keys, pressed, trace):
 def measure_x11(build, runs):
     with Desktop(os.path.join(build, "app", "vk"),
                  os.path.join(build, "tests", "harness", "x11_helper"), RESOURCES) as d:
-        holder = d.spawn([d.helper, "hold-focus"], stdout=subprocess.PIPE, text=True)
-        holder.stdout.readline()
-        keys = holder_keys(holder.stdout)
-        d.start_keyboard(args=["--type", "FULL.KMF"], env={"VK_TRACE": "1"})
-        trace = ProgramTrace(d.vk_errors)
-        origin = d.client_origin(d.find_keyboard("FULL.KMF"))
-        pointer = Pointer(d.env["DISPLAY"])
-        return rounds(ways_of(lambda s: pointer.click(*typing_bench.key_centre(origin, s)), keys,
-                              "press", trace), runs)
+        keys, trace, click, _ = typing_bench.keyboard_on_x11(d, "FULL.KMF")
+        return rounds(ways_of(click, keys, "press", trace), runs)
 
 
 def measure_sway(build, runs):

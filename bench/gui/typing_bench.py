@@ -147,19 +147,24 @@ def holder_keys(lines):
     return found
 
 
+def keyboard_on_x11(d, layout):
+    """Starts the focus holder and the keyboard typing into it on the desktop `d`, with
+    `layout`; returns the holder's keys, the keyboard's trace, what clicks one of its keys and
+    the pointer that clicks."""
+    holder = d.spawn([d.helper, "hold-focus"], stdout=subprocess.PIPE, text=True)
+    holder.stdout.readline()
+    keys = holder_keys(holder.stdout)
+    d.start_keyboard(args=["--type", layout], env={"VK_TRACE": "1"})
+    trace = ProgramTrace(d.vk_errors)
+    origin = d.client_origin(d.find_keyboard(layout))
+    pointer = Pointer(d.env["DISPLAY"])
+    return keys, trace, lambda section: pointer.click(*key_centre(origin, section)), pointer
+
+
 def measure_x11(build, runs):
     with Desktop(os.path.join(build, "app", "vk"),
                  os.path.join(build, "tests", "harness", "x11_helper"), RESOURCES) as d:
-        holder = d.spawn([d.helper, "hold-focus"], stdout=subprocess.PIPE, text=True)
-        holder.stdout.readline()
-        keys = holder_keys(holder.stdout)
-        d.start_keyboard(args=["--type", "DEFAULT.KMF"], env={"VK_TRACE": "1"})
-        trace = ProgramTrace(d.vk_errors)
-        origin = d.client_origin(d.find_keyboard())
-        pointer = Pointer(d.env["DISPLAY"])
-
-        def click(section):
-            return pointer.click(*key_centre(origin, section))
+        keys, trace, click, pointer = keyboard_on_x11(d, "DEFAULT.KMF")
 
         ways = {}
         for section, keysym, text in CHARACTERS:

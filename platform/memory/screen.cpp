@@ -9,7 +9,7 @@
 namespace win::memory {
 namespace {
 
-std::string quoted(std::string_view text) {
+std::string in_quotes(std::string_view text) {
     std::string result;
     result.reserve(text.size() + 2);
     result += '"';
@@ -125,8 +125,8 @@ int screen::message_box(HWND owner, std::string_view text, std::string_view capt
         answer = user.steps_.front().button;
         user.steps_.pop_front();
     } else {
-        fail("no answer in the script for the message box " + quoted(text) + " (caption " +
-             quoted(caption) + ")");
+        fail("no answer in the script for the message box " + in_quotes(text) + " (caption " +
+             in_quotes(caption) + ")");
     }
     // The checks above may have shown more boxes; this one is found by its place.
     message_boxes[message_boxes.size() - 1].answer = answer;
@@ -228,7 +228,7 @@ std::string screen::waiting_in() const {
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         const window_record* r = find_record(*it);
         if (!r->parent && IsWindowVisible(*it))
-            return "dialog " + std::to_string(r->id) + " " + quoted(r->text);
+            return "dialog " + std::to_string(r->id) + " " + in_quotes(r->text);
     }
     return "no dialog on screen";
 }
@@ -242,9 +242,9 @@ std::string screen::describe(const script::step& step) {
     case script::step::close:
         return "close " + where;
     case script::step::type:
-        return "type " + quoted(step.text) + " into " + control;
+        return "type " + in_quotes(step.text) + " into " + control;
     case script::step::pick:
-        return "pick " + quoted(step.text) + " in " + control;
+        return "pick " + in_quotes(step.text) + " in " + control;
     case script::step::pick_none:
         return "clear the selection of " + control;
     case script::step::move:

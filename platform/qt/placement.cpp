@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <map>
 
 namespace win::qt {
 namespace {
@@ -34,6 +35,40 @@ QRect onto(QRect frame, const QRect& area) {
     frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
     frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
     return frame;
+}
+
+std::vector<stretch> stretches_for(std::span<const QRect> targets, int least) {
+    std::map<int, int> by_bottom;
+    for (const QRect& r : targets)
+        if (r.height() > 0 && r.height() < least) {
+            int& by = by_bottom[r.y() + r.height()];
+            by = std::max(by, least - r.height());
+        }
+    std::vector<stretch> made;
+    for (const auto& [bottom, by] : by_bottom) made.push_back({bottom, by});
+    return made;
+}
+
+namespace {
+
+int stretched_edge(int y, std::span<const stretch> stretches) {
+    int moved = y;
+    for (const stretch& s : stretches)
+        if (s.bottom <= y) moved += s.by;
+    return moved;
+}
+
+} // namespace
+
+QRect stretched(const QRect& r, std::span<const stretch> stretches) {
+    const int top = stretched_edge(r.y(), stretches);
+    return {r.x(), top, r.width(), stretched_edge(r.y() + r.height(), stretches) - top};
+}
+
+int stretched_height(std::span<const stretch> stretches) {
+    int height = 0;
+    for (const stretch& s : stretches) height += s.by;
+    return height;
 }
 
 QRect at_scale(const QRect& r, double scale) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <span>
+#include <vector>
 
 namespace win::qt {
 
@@ -28,6 +29,25 @@ QRect onto(QRect frame, const QRect& area);
 // Returns `r` in a window drawn at `scale`: each edge scaled on its own, so controls that meet
 // still meet.
 QRect at_scale(const QRect& r, double scale);
+
+// A row of a window's controls made taller: whatever lies at or below `bottom` (its lower
+// edge as laid out) moves down by `by`.
+struct stretch {
+    int bottom = 0;
+    int by = 0;
+    bool operator==(const stretch&) const = default;
+};
+
+// Returns the stretches, top to bottom, that make each of `targets` (rectangles of a window's
+// controls) at least `least` high. Controls that end on the same line stretch it once. Moving
+// every edge down by the stretches above it keeps apart whatever was apart.
+std::vector<stretch> stretches_for(std::span<const QRect> targets, int least);
+
+// Returns `r` with each of its edges moved down by the stretches at or above it.
+QRect stretched(const QRect& r, std::span<const stretch> stretches);
+
+// Returns how much taller the stretches make a window.
+int stretched_height(std::span<const stretch> stretches);
 
 // Returns the largest factor a client area of `client` can be drawn at with its frame `margins`
 // wholly in `area`.

@@ -193,6 +193,7 @@ void screen::destroyed(HWND hwnd) {
     delete found->second.data();
     widgets_.erase(found);
     placements_.erase(hwnd.value);
+    stretches_.erase(hwnd.value);
 }
 
 void screen::shown(const window_record& record) {
@@ -220,10 +221,51 @@ void screen::moved(const window_record& record) {
     if (auto* window = dynamic_cast<dialog_window*>(moved))
         place_top_level(window, record);
     else if (moved) {
-        moved->setGeometry(at_scale(to_qrect(record.rect).translated(0, space_above(record.parent)),
+        // A button made or moved may change the rows drawn taller, and so every control.
+        if (const window_record* parent = find_record(record.parent); parent && restretch(*parent))
+            return;
+        moved->setGeometry(at_scale(stretched(to_qrect(record.rect), stretches(record.parent))
+                                        .translated(0, space_above(record.parent)),
                                     scale_of(record.parent)));
         make_room_for(record);
     }
+}
+
+std::vector<stretch> screen::stretches_of(const window_record& top_level) const {
+    const int least = access_ ? access_->least_button_height(top_level.id) : 0;
+    if (least == 0) return {};
+    std::vector<QRect> buttons;
+    for (HWND hwnd : all_windows())
+        if (const window_record* control = find_record(hwnd);
+            control && control->parent == top_level.hwnd &&
+            is_class(*control, QLatin1StringView("BUTTON")))
+            buttons.push_back(to_qrect(control->rect));
+    return stretches_for(buttons, least);
+}
+
+const std::vector<stretch>& screen::stretches(HWND top_level) const {
+    static const std::vector<stretch> none;
+    const auto found = stretches_.find(top_level.value);
+    return found == stretches_.end() ? none : found->second;
+}
+
+int screen::taller_by(const window_record& top_level) const {
+    return stretched_height(stretches(top_level.hwnd));
+}
+
+// Takes the rows drawn taller anew; when they changed, places the window again, grown or shrunk
+// by as much, and every control in it, and returns true.
+bool screen::restretch(const window_record& top_level) {
+    std::vector<stretch> now = stretches_of(top_level);
+    if (now == stretches(top_level.hwnd)) return false;
+    stretches_[top_level.hwnd.value] = std::move(now);
+    if (auto* window = dynamic_cast<dialog_window*>(widget(top_level.hwnd)))
+        place_top_level(window, top_level);
+    for (HWND hwnd : all_windows())
+        if (const window_record* control = find_record(hwnd);
+            control && control->parent == top_level.hwnd)
+            moved(*control);
+    return true;
 }
 
 int screen::space_above(HWND top_level) {
@@ -284,12 +326,12 @@ void screen::place_top_level(dialog_window* window, const window_record& record)
     const QPoint corner = corner_at(1);
     const QSize client =
         (record.rect_is_client ? given.size() : given.size().shrunkBy(margins)).expandedTo({1, 1}) +
-        QSize(0, band_height(record) + record.space_above);
+        QSize(0, band_height(record) + record.space_above + taller_by(record));
     const QRect area = screen_of(QRect(corner, client.grownBy(margins)))->availableGeometry();
     const double zoom = zooms(record) ? zoom_ : 1.0;
     // The space above and the band below hold no control of the record.
-    const QSize holding =
-        controls_reach(record.hwnd) + QSize(0, band_height(record) + record.space_above);
+    const QSize holding = controls_reach(record.hwnd) +
+                          QSize(0, band_height(record) + record.space_above + taller_by(record));
     const QSize kept = clamped(client, holding, area, margins);
     double scale = fit(corner, kept, margins, area, zoom).scale;
     QRect placed = fit(corner_at(scale), kept, margins, area, zoom).client;
@@ -311,7 +353,7 @@ void screen::make_room_for(const window_record& control) {
     const auto found = placements_.find(control.parent.value);
     const window_record* parent = find_record(control.parent);
     auto* window = dynamic_cast<dialog_window*>(widget(control.parent));
-    const QRect r = to_qrect(control.rect);
+    const QRect r = stretched(to_qrect(control.rect), stretches(control.parent));
     if (found == placements_.end() || !parent || !window || r.width() <= 0 || r.height() <= 0)
         return;
     const placement& p = found->second;
@@ -529,7 +571,7 @@ void screen::refresh(window_record& record) {
             return;
         const QMargins margins = frame_margins(window);
         const QSize client = (QSizeF(window->size()) / placed->second.drawn).toSize() -
-                             QSize(0, band_height(record) + record.space_above);
+                             QSize(0, band_height(record) + record.space_above + taller_by(record));
         record.rect = to_rect(
             QRect(window->geometry().topLeft() -
                       QPoint(margins.left(),

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/qt/access/access.hpp"
 #include "platform/qt/docking.hpp"
@@ -32,6 +33,7 @@ namespace win::qt {
 class dialog_window;
 class stay_on_top;
 class typist;
+struct stretch;
 
 // Needs a QApplication for its whole life. Installs itself as the window system's driver and
 // uninstalls itself when destroyed.
@@ -156,6 +158,11 @@ class screen final : public driver {
     void stack_as_wished(QWidget* window, const window_record& record);
     void keep_stacked(QWidget* window, const window_record& record);
     int band_height(const window_record& record) const;
+    // The rows of a window's controls drawn taller than laid out, for buttons to aim at.
+    std::vector<stretch> stretches_of(const window_record& top_level) const;
+    const std::vector<stretch>& stretches(HWND top_level) const;
+    int taller_by(const window_record& top_level) const;
+    bool restretch(const window_record& top_level);
     bool hides(const window_record& record) const;
     bool docks(const window_record& record) const;
     bool on_screen(const window_record& record) const;
@@ -170,6 +177,7 @@ class screen final : public driver {
     std::unordered_map<std::uint32_t, QPointer<QWidget>> widgets_;
     std::unordered_map<int, QMargins> known_margins_; // by window flags
     std::unordered_map<std::uint32_t, placement> placements_;
+    std::unordered_map<std::uint32_t, std::vector<stretch>> stretches_; // as the controls stand
     std::unique_ptr<QObject> close_key_; // Alt+F4 where no window manager closes windows
     QPointer<QMessageBox> open_box_;
     sound_player sound_;

@@ -201,7 +201,13 @@ class Password(AutoShowRun):
         wait_for("the text shown", lambda: self.composed() == ("c", True))
 
 
-    def test_words_typed_into_a_password_are_not_learnt(self):
+    def suggestions(self, layout_top):
+        """Returns the names of the suggestions shown above the layout."""
+        return [o["name"] for o in self.desktop.accessible_tree()
+                if o["role"] == "push button" and "showing" in o["states"] and
+                o["extents"][1] + o["extents"][3] <= layout_top]
+
+    def test_words_typed_into_a_password_are_not_suggested_from_nor_learnt(self):
         d = self.desktop
         self.start(["--auto-show", "--predict", "DEFAULT.KMF"])
         fields = Fields(d)
@@ -213,11 +219,18 @@ class Password(AutoShowRun):
             window = wait_for("the keyboard", lambda: d.visible(TITLE, prefix=True))[0]
             # The keys lie a row lower than the layout places them, below the suggestions.
             x, y = d.client_origin(window)
-            for key in [*word, "space"]:
+
+            def press(key):
                 k = layout["[%s]" % key]
                 d.click(x + int(k["x"]) + int(k["w"]) // 2,
                         y + 40 + int(k["y"]) + int(k["h"]) // 2)
+            for key in [*word, "space"]:
+                press(key)
             fields.out.next(r"text %s %s " % (field, word))
+            if field == "password":
+                press("q")
+                fields.out.next(r"text password quiz q")
+                self.assertEqual(self.suggestions(y + 40), [], "nothing suggested from it")
         d.vk.send_signal(signal.SIGTERM)
         self.assertEqual(d.vk.wait(timeout=30), 0, d.vk_errors())
         with open(d.layout_path("words"), "rb") as f:

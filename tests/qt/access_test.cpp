@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <span>
 #include <string>
@@ -355,6 +356,64 @@ TEST_F(Access, BandIsDrawnAtTheWindowsFactor) {
     RECT kept{};
     GetWindowRect(dialog, &kept);
     EXPECT_EQ(kept.right - kept.left, 3200) << "the program's numbers stay its own";
+}
+
+// With dwell or scanning on, a dialog's push buttons and radio buttons are drawn tall enough to
+// aim at, whatever is below them moved down and the dialog grown by as much: nothing overlaps
+// that did not, nothing is cut off, and the other controls keep their size.
+TEST_F(Access, ADialogsButtonsAreTallEnoughToAimAtAndTheDialogGrowsToHoldThem) {
+    const int ids[] = {left_id, right_id, radio_id, label_id, edit_id, off_id};
+    const auto geometries = [&] {
+        std::vector<QRect> found;
+        for (int id : ids) found.push_back(screen.widget(GetDlgItem(dialog, id))->geometry());
+        return found;
+    };
+    open({});
+    const std::vector<QRect> plain = geometries();
+    const QSize plain_size = window()->size();
+    const struct {
+        const char* name;
+        access::settings chosen;
+    } cases[] = {{"dwell", {.dwell = 300}}, {"scanning", {.scan = 300}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.chosen);
+        const std::vector<QRect> now = geometries();
+        const QRect client(0, 0, window()->width(), all_of<access::band>(window())[0]->y());
+        EXPECT_EQ(window()->width(), plain_size.width());
+        EXPECT_GT(client.height(), plain_size.height()) << "grown to hold the taller buttons";
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            SCOPED_TRACE(ids[i]);
+            if (qobject_cast<QAbstractButton*>(screen.widget(GetDlgItem(dialog, ids[i]))))
+                EXPECT_GE(now[i].height(), access::smallest_target);
+            else
+                EXPECT_EQ(now[i].size(), plain[i].size());
+            EXPECT_EQ(now[i].x(), plain[i].x());
+            EXPECT_GE(now[i].y(), plain[i].y());
+            EXPECT_TRUE(client.contains(now[i])) << "cut off";
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_EQ(now[i].intersects(now[j]), plain[i].intersects(plain[j]))
+                    << "with " << ids[j];
+        }
+    }
+}
+
+// A button moved to be short is drawn as tall as it is laid out without an access method, and
+// always among the keyboard's keys, whose sizes are the user's layout.
+TEST_F(Access, ButtonsKeepTheirSizeWithoutAnAccessMethodAndInTheKeyboard) {
+    const struct {
+        access::settings chosen;
+        int template_id, height;
+    } cases[] = {{{}, dialog_id, 15},
+                 {{.dwell = 300}, keyboard_id, 15},
+                 {{.dwell = 300}, dialog_id, access::smallest_target}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.template_id);
+        SCOPED_TRACE(c.chosen.dwell);
+        open(c.chosen, c.template_id);
+        SetWindowPos(GetDlgItem(dialog, left_id), HWND_TOP, 4, 6, 60, 15, SWP_NOZORDER);
+        EXPECT_EQ(control<QPushButton>(left_id)->geometry(), QRect(4, 6, 60, c.height));
+    }
 }
 
 TEST_F(Access, AMessageBoxHasABandWhoseCloseIsItsCloseBox) {

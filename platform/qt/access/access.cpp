@@ -72,6 +72,10 @@ int methods::band_buttons_height() const {
     return std::max(smallest_target, key_height_);
 }
 
+int methods::least_button_height(int template_id) const {
+    return (dweller_ || scanner_) && template_id != shape_.keyboard_template ? smallest_target : 0;
+}
+
 void methods::adopt(QWidget* window, int template_id, bool has_close_box,
                     std::function<void()> close) {
     if (band_height(has_close_box) == 0) return;

@@ -60,6 +60,11 @@ class methods final {
     // Returns the height of the band below a window's client area at factor 1, 0 without one.
     int band_height(bool has_close_box) const;
 
+    // Returns how high, at factor 1, the push buttons and radio buttons of a window made from
+    // `template_id` are at least, to be aimed at; 0 where they keep their size (in the keyboard
+    // window, whose layout is the user's, and with neither dwell nor scanning on).
+    int least_button_height(int template_id) const;
+
     // Adds the band to a new top-level window made from `template_id`; `close` does what its
     // close box does. In the keyboard window a dwell or switch press on the band's "Close" only
     // arms it: a second one soon after closes.
