@@ -51,14 +51,20 @@ class Desktops(unittest.TestCase):
         return sorted((t[1:] for t in self.desktop.tree(window) if t[0] == 1),
                       key=lambda r: (r[1], r[0]))
 
+    def choice_controls(self, chooser):
+        """Returns the file choice's three controls once it has made them all."""
+        return wait_for("the file choice's controls",
+                        lambda: len(found := self.controls(chooser)) == 3 and found)
+
     def click(self, rect):
         self.desktop.click(*middle(rect))
 
     def open_layout(self, chooser):
         """Opens the first layout of the file choice; returns the keyboard window once it shows
         a control for each key of the layout: it makes them one by one after its window is on
-        screen, and a count of its controls taken before that is too low."""
-        listed, opening, _ = self.controls(chooser)
+        screen, and a count of its controls taken before that is too low. The file choice
+        makes its own the same way."""
+        listed, opening, _ = self.choice_controls(chooser)
         x, y, w, _ = listed
         self.desktop.click(x + w // 3, y + 8 * SCALE)   # the first entry
         self.click(opening)
@@ -69,7 +75,7 @@ class Desktops(unittest.TestCase):
 
     def new_layout(self, chooser):
         """Presses "New" in the file choice; returns the "Save File" window."""
-        self.click(self.controls(chooser)[-1])
+        self.click(self.choice_controls(chooser)[-1])
         return self.desktop.find_window("Save File")
 
     def layout_pixel(self, keyboard):

@@ -331,7 +331,7 @@ TEST_F(Access, TheBandsButtonsAreAsTallAsTheLayoutsKeysAndNoSmallerThanATarget) 
         SCOPED_TRACE(c.key_height);
         access::program_shape shape{keyboard_id, {arrow_id}};
         shape.key_height = [&c] { return c.key_height; };
-        open({.dwell = 300}, keyboard_id, shape);
+        open({.dwell = 300}, keyboard_id, std::move(shape));
         const access::band* band = all_of<access::band>(window())[0];
         for (const QAbstractButton* button : band->buttons())
             EXPECT_EQ(button->height(), c.button_height) << button->text().toStdString();
