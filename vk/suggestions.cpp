@@ -120,7 +120,7 @@ void create_suggestion_row() {
             CreateWindow("BUTTON", "", WS_CHILD | BS_PUSHBUTTON, row_gap + k * (each + row_gap),
                          -suggestion_row_height - row_gap / 2, each, suggestion_row_height, kbd,
                          id_first_suggestion + k, mox::runner().hInst2);
-        SetAccessibleDescription(button, "Suggestions");
+        SetAccessibleGroup(button, "Suggestions");
     }
     PostMessage(kbd, mox::WM_MOX_COMMAND, static_cast<WPARAM>(id_load_words), 0);
 }

@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/qt/widgets.hpp"
@@ -30,6 +32,7 @@ namespace {
 constexpr const char* held_property = "vk_held";
 constexpr const char* meaning_property = "vk_picture_meaning";
 constexpr const char* highlighted_property = "vk_highlighted"; // a control, or a list's entry
+constexpr const char* group_property = "vk_group";
 
 bool highlighted(const QWidget* control, int entry = -1) {
     const QVariant mark = control->property(highlighted_property);
@@ -104,38 +107,151 @@ bool shows_nothing(const QWidget* widget) {
     return label && label->text().isEmpty() && label->pixmap().isNull();
 }
 
+QString group_of(const QWidget* control) {
+    return control->property(group_property).toString();
+}
+
+// The controls of `window` that show something and are no windows of their own.
+std::vector<QWidget*> controls_of(const QWidget* window) {
+    std::vector<QWidget*> all;
+    for (QObject* object : window->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (child && !child->isWindow() && !shows_nothing(child)) all.push_back(child);
+    }
+    return all;
+}
+
 // Every widget the program shows, at its place as drawn. Its children are the controls in it
-// that show something.
+// that show something, those placed in a group by that group (at the place of its first).
 class described : public QAccessibleWidget {
   public:
     described(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+    ~described() override {
+        for (const auto& [name, id] : groups_) QAccessible::deleteAccessibleInterface(id);
+    }
+    described(const described&) = delete;
+    described& operator=(const described&) = delete;
 
     QRect rect() const override { return drawn(widget(), widget()->rect()); }
+
+    QAccessibleInterface* parent() const override {
+        const QString group = group_of(widget());
+        auto* owner = dynamic_cast<described*>(
+            QAccessible::queryAccessibleInterface(widget()->parentWidget()));
+        return owner && !group.isEmpty() ? owner->group(group) : QAccessibleWidget::parent();
+    }
 
     int childCount() const override { return static_cast<int>(children().size()); }
 
     QAccessibleInterface* child(int index) const override {
-        const std::vector<QWidget*> all = children();
-        if (index < 0 || index >= static_cast<int>(all.size())) return nullptr;
-        return QAccessible::queryAccessibleInterface(all[static_cast<std::size_t>(index)]);
+        const std::vector<QAccessibleInterface*> all = children();
+        return index < 0 || index >= static_cast<int>(all.size())
+                   ? nullptr
+                   : all[static_cast<std::size_t>(index)];
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override {
-        const std::vector<QWidget*> all = children();
+        const std::vector<QAccessibleInterface*> all = children();
+        const auto found = std::ranges::find(all, child);
+        return found == all.end() ? -1 : static_cast<int>(found - all.begin());
+    }
+
+    // The group of this widget's controls named `name`, made when first asked for.
+    QAccessibleInterface* group(const QString& name) const;
+
+  private:
+    std::vector<QAccessibleInterface*> children() const {
+        std::vector<QAccessibleInterface*> all;
+        for (QWidget* child : controls_of(widget())) {
+            const QString group = group_of(child);
+            QAccessibleInterface* one =
+                group.isEmpty() ? QAccessible::queryAccessibleInterface(child) : this->group(group);
+            if (one && std::ranges::find(all, one) == all.end()) all.push_back(one);
+        }
+        return all;
+    }
+
+    mutable std::map<QString, QAccessible::Id> groups_;
+};
+
+// A group of a window's controls, which is no widget: it stands where they stand together, and
+// lives as long as its window's description.
+class control_group final : public QAccessibleInterface {
+  public:
+    control_group(QWidget* owner, QString name) : owner_(owner), name_(std::move(name)) {}
+
+    bool isValid() const override { return owner_ != nullptr; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return owner_ ? owner_->window()->windowHandle() : nullptr; }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation) const override {
+        return {};
+    }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (QWidget* member : members())
+            if (drawn(member, member->rect()).contains(x, y))
+                return QAccessible::queryAccessibleInterface(member);
+        return nullptr;
+    }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(owner_.data());
+    }
+    QAccessibleInterface* child(int index) const override {
+        const std::vector<QWidget*> all = members();
+        return index < 0 || index >= static_cast<int>(all.size())
+                   ? nullptr
+                   : QAccessible::queryAccessibleInterface(all[static_cast<std::size_t>(index)]);
+    }
+    int childCount() const override { return static_cast<int>(members().size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const std::vector<QWidget*> all = members();
         const auto found = std::ranges::find(all, child ? child->object() : nullptr);
         return found == all.end() ? -1 : static_cast<int>(found - all.begin());
     }
 
-  private:
-    std::vector<QWidget*> children() const {
-        std::vector<QWidget*> all;
-        for (QObject* object : widget()->children()) {
-            auto* child = qobject_cast<QWidget*>(object);
-            if (child && !child->isWindow() && !shows_nothing(child)) all.push_back(child);
-        }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? name_ : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override {
+        QRect all;
+        for (QWidget* member : members()) all |= drawn(member, member->rect());
         return all;
     }
+
+    QAccessible::Role role() const override { return QAccessible::Grouping; }
+
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.invalid = !owner_;
+        s.invisible = rect().isEmpty();
+        return s;
+    }
+
+  private:
+    std::vector<QWidget*> members() const {
+        std::vector<QWidget*> all;
+        if (owner_)
+            for (QWidget* control : controls_of(owner_))
+                if (group_of(control) == name_) all.push_back(control);
+        return all;
+    }
+
+    QPointer<QWidget> owner_;
+    QString name_;
 };
+
+QAccessibleInterface* described::group(const QString& name) const {
+    auto made = groups_.find(name);
+    if (made == groups_.end())
+        made = groups_
+                   .emplace(name, QAccessible::registerAccessibleInterface(
+                                      new control_group(widget(), name)))
+                   .first;
+    return QAccessible::accessibleInterface(made->second);
+}
 
 // A push button (a key, a picture button) or a radio button. A key the program holds down
 // (Caps Lock on, Shift armed) is checked and pressed; a latched modifier pressed, a locked one
@@ -477,6 +593,11 @@ QAccessibleInterface* describe(const QString&, QObject* object) {
 
 void install_accessibility() {
     QAccessible::installFactory(describe);
+}
+
+void set_group(QWidget* control, const QString& group) {
+    if (group_of(control) == group) return;
+    control->setProperty(group_property, group.isEmpty() ? QVariant() : QVariant(group));
 }
 
 void set_picture_meaning(QMessageBox& box, const QString& meaning) {

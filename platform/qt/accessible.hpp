@@ -28,6 +28,11 @@ void set_held(QAbstractButton* button, holding hold);
 // the change. The input focus stays where it is.
 void set_highlighted(QWidget* control, int entry, bool highlighted);
 
+// Places `control` in the group named `group` of its window for assistive technology, or in
+// none for an empty name. The group is an object of its own, whose children are the controls
+// of that window placed in it.
+void set_group(QWidget* control, const QString& group);
+
 // Names the picture of `box` for assistive technology by what it means ("Question", "Error").
 void set_picture_meaning(QMessageBox& box, const QString& meaning);
 

@@ -179,7 +179,8 @@ void screen::created(const window_record& record) {
     text_changed(record);
     list_changed(record);
     check_changed(record);
-    if (!record.name.empty() || !record.description.empty()) name_changed(record);
+    if (!record.name.empty() || !record.description.empty() || !record.group.empty())
+        name_changed(record);
     if (access_) access_->fill(made);
     moved(record);
     shown(record);
@@ -272,6 +273,10 @@ int screen::space_above(HWND top_level) {
     return record ? record->space_above : 0;
 }
 
+int screen::drawn_space_above(const window_record& record, double scale) {
+    return static_cast<int>(std::lround(record.space_above * scale));
+}
+
 int screen::band_height(const window_record& record) const {
     return access_ ? access_->band_height(has_close_box(record)) : 0;
 }
@@ -311,11 +316,14 @@ void screen::place_top_level(dialog_window* window, const window_record& record)
     const QMargins margins = frame_margins(window);
     const QRect given = to_qrect(record.rect);
     // Space asked for above the client area the record holds lies outside it, and so does the
-    // access band below.
-    const QPoint corner =
-        (record.rect_is_client ? given.topLeft() - QPoint(margins.left(), margins.top())
-                               : given.topLeft()) -
-        QPoint(0, record.space_above);
+    // access band below; drawn at a scale, it takes that many more or fewer screen pixels.
+    const QPoint layout_corner = record.rect_is_client
+                                     ? given.topLeft() - QPoint(margins.left(), margins.top())
+                                     : given.topLeft();
+    const auto corner_at = [&](double scale) {
+        return layout_corner - QPoint(0, drawn_space_above(record, scale));
+    };
+    const QPoint corner = corner_at(1);
     const QSize client =
         (record.rect_is_client ? given.size() : given.size().shrunkBy(margins)).expandedTo({1, 1}) +
         QSize(0, band_height(record) + record.space_above + taller_by(record));
@@ -325,7 +333,8 @@ void screen::place_top_level(dialog_window* window, const window_record& record)
     const QSize holding = controls_reach(record.hwnd) +
                           QSize(0, band_height(record) + record.space_above + taller_by(record));
     const QSize kept = clamped(client, holding, area, margins);
-    auto [placed, scale] = fit(corner, kept, margins, area, zoom);
+    double scale = fit(corner, kept, margins, area, zoom).scale;
+    QRect placed = fit(corner_at(scale), kept, margins, area, zoom).client;
     placed = placed_for_desktop(record, placed, kept, margins, scale);
 
     const double scale_before = scale_of(record.hwnd);
@@ -530,6 +539,7 @@ void screen::name_changed(const window_record& record) {
     if (!target) return;
     target->setAccessibleName(to_qt(record.name));
     target->setAccessibleDescription(to_qt(record.description));
+    set_group(target, to_qt(record.group));
 }
 
 void screen::enabled_changed(const window_record& record) {
@@ -562,9 +572,11 @@ void screen::refresh(window_record& record) {
         const QMargins margins = frame_margins(window);
         const QSize client = (QSizeF(window->size()) / placed->second.drawn).toSize() -
                              QSize(0, band_height(record) + record.space_above + taller_by(record));
-        record.rect = to_rect(QRect(window->geometry().topLeft() -
-                                        QPoint(margins.left(), margins.top() - record.space_above),
-                                    client.grownBy(margins)));
+        record.rect = to_rect(
+            QRect(window->geometry().topLeft() -
+                      QPoint(margins.left(),
+                             margins.top() - drawn_space_above(record, placed->second.drawn)),
+                  client.grownBy(margins)));
         record.rect_is_client = false;
     } else if (auto* edit = qobject_cast<QLineEdit*>(target)) {
         // What the user typed is taken as given or refused, never silently changed.

@@ -171,6 +171,8 @@ class screen final : public driver {
     void reserve_strip(QWidget* window, bool reserved);
     // The space a top-level window has above its client area's place (0 for none).
     static int space_above(HWND top_level);
+    // The space above as drawn at `scale` screen pixels per pixel of the record.
+    static int drawn_space_above(const window_record& record, double scale);
 
     std::unordered_map<std::uint32_t, QPointer<QWidget>> widgets_;
     std::unordered_map<int, QMargins> known_margins_; // by window flags

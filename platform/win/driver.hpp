@@ -35,6 +35,7 @@ struct window_record {
     bool marked = false;       // HighlightWindow
     std::string name{};        // SetAccessibleName; empty: the text names the window
     std::string description{}; // SetAccessibleDescription
+    std::string group{};       // SetAccessibleGroup
     std::string font_name{};   // dialogs: the template's font
     int font_points = 0;
     int space_above = 0; // top-level: client area above `rect` (SetSpaceAbove)
@@ -71,8 +72,8 @@ class driver {
     virtual void text_changed(const window_record&) {}
     virtual void check_changed(const window_record&) {}
     virtual void list_changed(const window_record&) {}
-    // The window was marked or unmarked (HighlightWindow), or given another accessible name or
-    // description.
+    // The window was marked or unmarked (HighlightWindow), or given another accessible name,
+    // description or group.
     virtual void mark_changed(const window_record&) {}
     virtual void name_changed(const window_record&) {}
     // WS_DISABLED of the record's style was set or cleared (EnableWindow).

@@ -54,6 +54,11 @@ BOOL SetAccessibleName(HWND hwnd, std::string_view name);
 // name (why a key cannot be used, say); FALSE for a dead handle. Nothing on screen changes.
 BOOL SetAccessibleDescription(HWND hwnd, std::string_view description);
 
+// Returns TRUE after placing the control, for assistive technology, in the group of that name
+// that its window holds (with every control of the window given the same name), or in none for
+// an empty name; FALSE for a dead handle or a top-level window. Nothing on screen changes.
+BOOL SetAccessibleGroup(HWND hwnd, std::string_view group);
+
 // Returns whether the window took input before the call, after letting it take the user's input
 // (`enable` TRUE) or not (FALSE: shown greyed out, its clicks never reach the program). FALSE
 // for a dead handle as well.

@@ -240,6 +240,16 @@ BOOL SetAccessibleDescription(HWND hwnd, std::string_view description) {
     return TRUE;
 }
 
+BOOL SetAccessibleGroup(HWND hwnd, std::string_view group) {
+    window_record* r = live(hwnd);
+    if (!r || !r->parent) return FALSE;
+    if (r->group != group) {
+        r->group = std::string(group);
+        notify(&driver::name_changed, *r);
+    }
+    return TRUE;
+}
+
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
     window_record* r = live(hwnd);
     if (!r) return FALSE;

@@ -24,6 +24,12 @@ ROW = 40
 HINT = "Click on 'Copy Text' to send text to clipboard."
 
 
+def group_of(tree, index):
+    """The object of the tree (a list in tree order) that holds the one at index."""
+    depth = tree[index]["depth"]
+    return next((o for o in reversed(tree[:index]) if o["depth"] == depth - 1), {})
+
+
 class SuggestionRun(unittest.TestCase):
     desktop_options = {}
 
@@ -67,7 +73,8 @@ class SuggestionRun(unittest.TestCase):
         def holds():
             tree = self.desktop.accessible_tree()
             found.clear()
-            found.update({o["name"]: o for o in tree if o["role"] == "push button"
+            found.update({o["name"]: dict(o, group=group_of(tree, i))
+                          for i, o in enumerate(tree) if o["role"] == "push button"
                           and "showing" in o["states"]
                           and o["extents"][1] + o["extents"][3] <= layout_top})
             return check(list(found), tree)
@@ -91,7 +98,18 @@ class Suggestions(SuggestionRun):
         self.type_keys("[t]", "[h]")
         row = self.row("the row to offer 'the'", lambda names, tree: "the" in names)
         self.assertEqual(len(row), 5, row)
-        self.assertEqual({o.get("description") for o in row.values()}, {"Suggestions"})
+        self.assertEqual({(o["group"]["role"], o["group"]["name"]) for o in row.values()},
+                         {("panel", "Suggestions")})
+        # The group stands where its buttons do, and holds none of the keys.
+        group = next(iter(row.values()))["group"]
+        gx, gy, gw, gh = group["extents"]
+        for o in row.values():
+            x, y, w, h = o["extents"]
+            self.assertTrue(gx <= x and gy <= y and x + w <= gx + gw and y + h <= gy + gh,
+                            (group, o))
+        tree = d.accessible_tree()
+        grouped = [o for i, o in enumerate(tree) if group_of(tree, i).get("name") == "Suggestions"]
+        self.assertEqual({o["name"] for o in grouped if "showing" in o["states"]}, set(row))
         self.choose(row["the"])
         self.type_keys("[copy]")
         wait_for("the clipboard to hold 'the '", lambda: d.clipboard() == b"the ")

@@ -709,6 +709,41 @@ TEST_F(ProgramDialogs, KeyboardThatZoomsIsDrawnAtTheFactorOfTheUsersSize) {
     }
 }
 
+// Space above a keyboard drawn at a factor is drawn at that factor too, its controls with it:
+// the layout below it stands where the program placed it, and its place reads back as the
+// program gave it, and as the screen shows it once the user has moved the window.
+TEST_F(ProgramDialogs, LayoutBelowTheSpaceAboveKeepsItsPlaceAtAnyFactor) {
+    const QSize layout(160, 90);
+    for (double start : {1.0, 0.75, 1.5, 1.75}) {
+        SCOPED_TRACE(start);
+        screen.zoom_with_size(2, [start] { return start; });
+        const HWND hwnd = show(2);
+        auto* keyboard = screen.widget(hwnd);
+        const QMargins frame = keyboard->windowHandle()->frameMargins();
+        const QSize given = layout.grownBy(frame);
+        SetSpaceAbove(hwnd, 41);
+        SetWindowPos(hwnd, HWND_TOP, 40, 100, given.width(), given.height(), 0);
+        QWidget* key = screen.widget(
+            CreateWindow("BUTTON", "A", WS_CHILD | WS_VISIBLE, 0, 0, 40, 30, hwnd, 40, instance));
+        QWidget* above = screen.widget(
+            CreateWindow("BUTTON", "B", WS_CHILD | WS_VISIBLE, 0, -39, 40, 30, hwnd, 41, instance));
+        const QPoint layout_corner = QPoint(40, 100) + QPoint(frame.left(), frame.top());
+        events_until([&] { return key->width() == qRound(40 * start) && on_its_screen(keyboard); });
+        EXPECT_EQ(key->mapToGlobal(QPoint()), layout_corner);
+        EXPECT_NEAR(above->mapToGlobal(QPoint()).y(), layout_corner.y() - 39 * start, 1);
+        RECT rect;
+        ASSERT_TRUE(GetWindowRect(hwnd, &rect));
+        EXPECT_EQ(QPoint(rect.left, rect.top), QPoint(40, 100));
+
+        const QPoint was = key->mapToGlobal(QPoint());
+        keyboard->move(keyboard->pos() + QPoint(7, 11));
+        events_until([&] { return key->mapToGlobal(QPoint()) == was + QPoint(7, 11); });
+        ASSERT_TRUE(GetWindowRect(hwnd, &rect));
+        EXPECT_EQ(QPoint(rect.left, rect.top), QPoint(47, 111));
+        DestroyWindow(hwnd);
+    }
+}
+
 // The factor a keyboard starts at is kept between 0.5 and 4, and it is drawn no larger than
 // its screen holds while the factor stays the user's; its size reads back as the program gave
 // it.
